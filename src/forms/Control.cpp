@@ -1,0 +1,240 @@
+#include "forms/Control.h"
+
+#include "forms/Fonts.h"
+#include "forms/Widgets.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace forms {
+
+namespace {
+
+Qt::Alignment horizontal(Align align) {
+    switch (align) {
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Center:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+QString objectName(const ControlDesign& d) {
+    const QString name = QString::fromLatin1(d.name);
+    return d.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(d.index);
+}
+
+QWidget* createWidget(const ControlDesign& d, QWidget* parent) {
+    switch (d.kind) {
+    case Kind::Label: {
+        auto* label = new ClickableLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(horizontal(d.align) | Qt::AlignTop);
+        if (d.border)
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return label;
+    }
+    case Kind::Picture: {
+        auto* picture = new ClickableLabel(parent);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        picture->setScaledContents(d.stretch);
+        return picture;
+    }
+    case Kind::Button:
+        return new QPushButton(parent);
+    case Kind::OptionButton:
+        return new QRadioButton(parent);
+    case Kind::TextBox: {
+        auto* text = new QPlainTextEdit(parent);
+        text->setReadOnly(!d.enabled);
+        text->setFocusPolicy(d.enabled ? Qt::StrongFocus : Qt::NoFocus);
+        return text;
+    }
+    case Kind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        bar->setRange(0, d.max);
+        bar->setValue(0);
+        return bar;
+    }
+    case Kind::Line:
+        return new LineWidget(QPoint(toPixels(d.rect.left), toPixels(d.rect.top)),
+                              QPoint(toPixels(d.rect.width), toPixels(d.rect.height)), parent);
+    case Kind::Timer:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Control::Control(const ControlDesign& d, QWidget* parent)
+    : name_(QString::fromLatin1(d.name)), index_(d.index), kind_(d.kind), left_(d.rect.left),
+      top_(d.rect.top), width_(d.rect.width), height_(d.rect.height), visible_(d.visible),
+      fore_(d.fore.value_or(kind_ == Kind::Button ? kButtonText : kWindowText)),
+      back_(d.back.value_or(kind_ == Kind::TextBox ? kWindowBackground : kButtonFace)),
+      opaque_(!d.transparent && (d.back.has_value() || kind_ != Kind::Picture)),
+      stretch_(d.stretch) {
+    widget_ = createWidget(d, parent);
+    widget_->setObjectName(objectName(d));
+    if (d.font.family || d.font.points > 0)
+        widget_->setFont(designFont(d.font));
+    if (kind_ != Kind::Line)
+        place();
+    setCaption(QString::fromUtf8(d.caption));
+    applyColours();
+    if (d.picture)
+        setPicture(loadPicture(d.picture));
+    widget_->setEnabled(d.enabled);
+    widget_->setVisible(visible_);
+}
+
+QString Control::caption() const {
+    return caption_;
+}
+
+void Control::setCaption(const QString& text) {
+    caption_ = text;
+    switch (kind_) {
+    case Kind::Label:
+        static_cast<QLabel*>(widget_)->setText(text);
+        break;
+    case Kind::Button:
+        static_cast<QPushButton*>(widget_)->setText(text);
+        break;
+    case Kind::OptionButton:
+        static_cast<QRadioButton*>(widget_)->setText(text);
+        break;
+    case Kind::TextBox:
+        static_cast<QPlainTextEdit*>(widget_)->setPlainText(text);
+        break;
+    default:
+        break;
+    }
+    // Screen readers and UI automation read the caption; a blank control says its name.
+    widget_->setAccessibleName(text.isEmpty() ? widget_->objectName() : text);
+}
+
+void Control::setVisible(bool visible) {
+    visible_ = visible;
+    widget_->setVisible(visible);
+}
+
+bool Control::enabled() const {
+    return widget_->isEnabled();
+}
+void Control::setEnabled(bool enabled) {
+    widget_->setEnabled(enabled);
+}
+
+void Control::setLeft(double twips) {
+    left_ = twips;
+    place();
+}
+
+void Control::setTop(double twips) {
+    top_ = twips;
+    place();
+}
+
+void Control::place() {
+    widget_->setGeometry(toPixels(left_), toPixels(top_), toPixels(width_), toPixels(height_));
+}
+
+void Control::setForeColour(Colour colour) {
+    fore_ = colour;
+    applyColours();
+}
+
+void Control::setBackColour(Colour colour) {
+    back_ = colour;
+    applyColours();
+}
+
+void Control::applyColours() {
+    QPalette palette = widget_->palette();
+    const QColor fore = toQColor(fore_, palette);
+    const QColor back = toQColor(back_, palette);
+    switch (kind_) {
+    case Kind::Button:
+        palette.setColor(QPalette::Button, back);
+        palette.setColor(QPalette::ButtonText, fore);
+        break;
+    case Kind::TextBox:
+        palette.setColor(QPalette::Base, back);
+        palette.setColor(QPalette::Text, fore);
+        break;
+    case Kind::ProgressBar:
+        break;
+    case Kind::Line:
+        static_cast<LineWidget*>(widget_)->setColour(fore);
+        return;
+    default:
+        palette.setColor(QPalette::Window, back);
+        palette.setColor(QPalette::WindowText, fore);
+        widget_->setAutoFillBackground(opaque_);
+        break;
+    }
+    // Disabled controls keep their colours, as the designs show them.
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    widget_->setPalette(palette);
+}
+
+void Control::setPicture(Picture picture) {
+    picture_ = std::move(picture);
+    showPicture();
+}
+
+void Control::showPicture() {
+    const QPixmap pixmap = picture_ ? *picture_ : QPixmap();
+    if (kind_ == Kind::Button) {
+        auto* button = static_cast<QPushButton*>(widget_);
+        button->setIcon(QIcon(pixmap));
+        button->setIconSize(pixmap.size());
+    } else if (kind_ == Kind::Picture) {
+        static_cast<QLabel*>(widget_)->setPixmap(pixmap);
+    }
+}
+
+int Control::max() const {
+    return kind_ == Kind::ProgressBar ? static_cast<QProgressBar*>(widget_)->maximum() : 0;
+}
+
+void Control::setMax(int max) {
+    if (kind_ == Kind::ProgressBar)
+        static_cast<QProgressBar*>(widget_)->setMaximum(max);
+}
+
+int Control::value() const {
+    return kind_ == Kind::ProgressBar ? static_cast<QProgressBar*>(widget_)->value() : 0;
+}
+
+void Control::setValue(int value) {
+    if (kind_ == Kind::ProgressBar)
+        static_cast<QProgressBar*>(widget_)->setValue(value);
+}
+
+bool Control::checked() const {
+    return kind_ == Kind::OptionButton && static_cast<QRadioButton*>(widget_)->isChecked();
+}
+
+void Control::setChecked(bool checked) {
+    if (kind_ == Kind::OptionButton)
+        static_cast<QRadioButton*>(widget_)->setChecked(checked);
+}
+
+void Control::onClick(std::function<void()> handler) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget_))
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [h = std::move(handler)] { h(); });
+    else if (auto* label = qobject_cast<ClickableLabel*>(widget_))
+        QObject::connect(label, &ClickableLabel::clicked, label, [h = std::move(handler)] { h(); });
+}
+
+} // namespace forms

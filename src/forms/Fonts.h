@@ -1,0 +1,23 @@
+#pragma once
+// The fonts that the designs name are Windows faces; each resolves to an
+// installed free face of the same kind, with fallbacks, so that a missing face
+// never breaks a screen.
+
+#include "forms/Design.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace forms {
+
+// The installed faces to try for a design's font family, best first.
+QStringList substitutesFor(const QString& designFamily);
+
+// The font for a control or screen; points become pixels at 96 per inch so
+// that text fits the twip-measured boxes on every platform.
+QFont designFont(const FontSpec& spec);
+
+// The application's default face, for controls and screens without a font.
+QFont defaultFont();
+
+} // namespace forms

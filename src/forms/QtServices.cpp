@@ -1,0 +1,81 @@
+#include "forms/QtServices.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace forms {
+
+namespace {
+
+class QtTimerDriver : public TimerDriver {
+  public:
+    explicit QtTimerDriver(std::function<void()> onTick) : timer_(new QTimer) {
+        // Precise timers keep their cadence: a ten-second clock lasts ten seconds.
+        timer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer_, &QTimer::timeout, timer_, [tick = std::move(onTick)] { tick(); });
+    }
+    ~QtTimerDriver() override {
+        // The tick that closes its own screen is still running in the timer's signal.
+        timer_->stop();
+        timer_->deleteLater();
+    }
+    void start(int intervalMs) override { timer_->start(intervalMs); }
+    void stop() override { timer_->stop(); }
+    bool active() const override { return timer_->isActive(); }
+
+  private:
+    QTimer* timer_;
+};
+
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
+
+QString title() {
+    return QApplication::applicationDisplayName();
+}
+
+} // namespace
+
+QtClock::QtClock() {
+    elapsed_.start();
+}
+
+std::unique_ptr<TimerDriver> QtClock::createTimer(std::function<void()> onTick) {
+    return std::make_unique<QtTimerDriver>(std::move(onTick));
+}
+
+qint64 QtClock::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void QtBoxes::message(const QString& text) {
+    QMessageBox::information(dialogParent(), title(), text, QMessageBox::Ok);
+}
+
+QString QtBoxes::input(const QString& prompt, int maxLength) {
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(title());
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(maxLength);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+bool QtBoxes::retry(const QString& text) {
+    return QMessageBox::warning(dialogParent(), title(), text,
+                                QMessageBox::Retry | QMessageBox::Cancel,
+                                QMessageBox::Retry) == QMessageBox::Retry;
+}
+
+void QtBeeper::beep() {
+    QApplication::beep();
+}
+
+} // namespace forms

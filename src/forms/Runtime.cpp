@@ -1,0 +1,99 @@
+#include "forms/Runtime.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace forms {
+
+Runtime::Runtime(Services services, bool showWindows)
+    : services_(services), showWindows_(showWindows), onEnd_([] { QCoreApplication::quit(); }) {}
+
+Runtime::~Runtime() {
+    ending_ = true;
+    for (auto& [name, screen] : screens_)
+        screen->destroy();
+}
+
+Screen& Runtime::screen(const QString& name) const {
+    const auto it = screens_.find(name);
+    Q_ASSERT_X(it != screens_.end(), "Runtime::screen", qPrintable(name));
+    return *it->second;
+}
+
+QStringList Runtime::screenNames() const {
+    QStringList names;
+    for (const auto& [name, screen] : screens_)
+        names << name;
+    return names;
+}
+
+std::vector<Screen*> Runtime::openScreens() const {
+    std::vector<Screen*> open;
+    for (const auto& [name, screen] : screens_)
+        if (screen->isOpen())
+            open.push_back(screen.get());
+    return open;
+}
+
+void Runtime::open(const QString& name) {
+    if (!has(name)) {
+        qWarning("No screen named %s", qPrintable(name));
+        return;
+    }
+    Screen& s = screen(name);
+    if (s.isOpen()) {
+        if (showWindows_) {
+            s.window()->raise();
+            s.window()->activateWindow();
+        }
+        return;
+    }
+    s.build();
+    run([&] { s.load(); });
+    if (showWindows_ && s.isOpen())
+        s.window()->show();
+}
+
+void Runtime::close(Screen& screen) {
+    if (!screen.isOpen())
+        return;
+    screen.destroy();
+    if (!ending_ && openScreens().empty())
+        endSystem(); // the player closed the last window
+}
+
+void Runtime::endSystem() {
+    if (ending_)
+        return;
+    ending_ = true;
+    for (auto& [name, screen] : screens_)
+        screen->destroy();
+    ending_ = false;
+    ended_ = true;
+    if (onEnd_)
+        onEnd_();
+}
+
+void Runtime::run(const std::function<void()>& handler) {
+    handler();
+}
+
+void Runtime::deliverTick(const std::function<void()>& handler) {
+    if (inModal())
+        return; // dropped: see the note at the top of Runtime.h
+    run(handler);
+}
+
+void Runtime::message(const QString& text) {
+    modal([&] { services_.boxes.message(text); });
+}
+
+QString Runtime::input(const QString& prompt, int maxLength) {
+    return modal([&] { return services_.boxes.input(prompt, maxLength); });
+}
+
+bool Runtime::retry(const QString& text) {
+    return modal([&] { return services_.boxes.retry(text); });
+}
+
+} // namespace forms

@@ -1,0 +1,74 @@
+#pragma once
+// A screen: its design, its own variables (members of the derived class, which
+// outlive its window) and its handlers. Opening builds a fresh window from the
+// design and runs load(); closing destroys the window, its controls and timers.
+
+#include "forms/Control.h"
+#include "forms/Design.h"
+#include "forms/Timer.h"
+#include "forms/Window.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace forms {
+
+class Runtime;
+
+class Screen {
+  public:
+    Screen(Runtime& runtime, const ScreenDesign& design);
+    virtual ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    QString name() const { return QString::fromLatin1(design_.name); }
+    const ScreenDesign& design() const { return design_; }
+    bool isOpen() const { return window_ != nullptr; }
+    // The open window, or nullptr.
+    QWidget* window() const;
+
+    // Controls of the open screen, looked up by name ("Label1") or by array
+    // name and index ("na", 0).
+    Control& c(const char* name, int index = -1);
+    Timer& timer(const char* name);
+
+  protected:
+    virtual void load() {}
+
+    // Handlers are registered once, in the derived constructor; every
+    // opening connects them to the fresh controls.
+    void onClick(const char* control, std::function<void()> handler);
+    void onArrayClick(const char* array, std::function<void(int index)> handler);
+    void onTick(const char* timer, std::function<void()> handler);
+
+    Runtime& runtime() const { return runtime_; }
+    void open(const char* screen);
+    void close();
+    void endSystem();
+    void beep();
+    void message(const QString& text);
+    QString input(const QString& prompt);
+
+    // The inner width of the screen in twips, as the window reports it.
+    double scaleWidth() const;
+    void setBackColour(Colour colour);
+
+  private:
+    friend class Runtime;
+    void build();
+    void destroy();
+
+    Runtime& runtime_;
+    const ScreenDesign& design_;
+    QPointer<Window> window_;
+    std::map<QString, std::function<void()>> clickHandlers_;
+    std::map<QString, std::function<void(int)>> arrayClickHandlers_;
+    std::map<QString, std::function<void()>> tickHandlers_;
+};
+
+} // namespace forms

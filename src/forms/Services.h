@@ -1,0 +1,46 @@
+#pragma once
+// What the screens need from the outside world, behind small interfaces so that
+// tests can drive time, answer the boxes and count the beeps.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace forms {
+
+// One timer's connection to a clock.
+class TimerDriver {
+  public:
+    virtual ~TimerDriver() = default;
+    // (Re)starts a full interval from now; ticks repeat every interval.
+    virtual void start(int intervalMs) = 0;
+    virtual void stop() = 0;
+    virtual bool active() const = 0;
+};
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual std::unique_ptr<TimerDriver> createTimer(std::function<void()> onTick) = 0;
+    // Milliseconds since some fixed start; used to reseed the random source.
+    virtual qint64 nowMs() const = 0;
+};
+
+// Modal boxes. An input box returns the empty text when cancelled.
+class Boxes {
+  public:
+    virtual ~Boxes() = default;
+    virtual void message(const QString& text) = 0;
+    virtual QString input(const QString& prompt, int maxLength) = 0;
+    // A question with Retry and Cancel; true means retry.
+    virtual bool retry(const QString& text) = 0;
+};
+
+class Beeper {
+  public:
+    virtual ~Beeper() = default;
+    virtual void beep() = 0;
+};
+
+} // namespace forms

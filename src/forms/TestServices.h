@@ -1,0 +1,58 @@
+#pragma once
+// Services for tests and snapshots: a clock that moves only when told, boxes
+// answered from a script, a beep that is counted.
+
+#include "forms/Services.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <map>
+
+namespace forms {
+
+class VirtualClock : public Clock {
+  public:
+    std::unique_ptr<TimerDriver> createTimer(std::function<void()> onTick) override;
+    qint64 nowMs() const override { return now_; }
+
+    // Moves time forward, firing every tick that falls due on the way in time
+    // order (timers due at the same instant in the order they were created).
+    void advance(qint64 ms);
+    int activeTimers() const;
+
+  private:
+    friend class VirtualTimerDriver;
+    struct Entry {
+        std::function<void()> tick;
+        int interval = 0;
+        qint64 due = 0;
+        bool active = false;
+    };
+    qint64 now_ = 0;
+    quint64 nextId_ = 0;
+    std::map<quint64, Entry> timers_; // by creation order
+};
+
+class ScriptedBoxes : public Boxes {
+  public:
+    void message(const QString& text) override;
+    QString input(const QString& prompt, int maxLength) override;
+    bool retry(const QString& text) override;
+
+    // Answers for the next input boxes; with none queued, an input box is
+    // cancelled (the empty text).
+    std::deque<QString> answers;
+    // Answers for the next retry questions; with none queued, cancel.
+    std::deque<bool> retries;
+    QStringList messages; // every message box, in order
+    QStringList prompts;  // every input box and retry question, in order
+};
+
+class CountingBeeper : public Beeper {
+  public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+} // namespace forms

@@ -1,0 +1,35 @@
+#pragma once
+// A timer control: while enabled it ticks every interval. Enabling a stopped
+// timer starts a full interval; enabling a running one leaves its countdown.
+
+#include "forms/Design.h"
+#include "forms/Services.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace forms {
+
+class Timer {
+  public:
+    Timer(const ControlDesign& design, Clock& clock, std::function<void()> onTick);
+
+    const QString& name() const { return name_; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    int interval() const { return interval_; }
+    // A new interval restarts the countdown of a running timer.
+    void setInterval(int ms);
+
+  private:
+    void sync();
+
+    QString name_;
+    int interval_;
+    bool enabled_ = false;
+    std::unique_ptr<TimerDriver> driver_;
+};
+
+} // namespace forms

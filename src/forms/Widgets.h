@@ -1,0 +1,43 @@
+#pragma once
+// Widgets for the control kinds that Qt lacks as such: labels and pictures that
+// can be clicked, and a line.
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace forms {
+
+// A label or picture that reports clicks, the second click of a double-click
+// included.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+  Q_SIGNALS:
+    void clicked();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    bool pressed_ = false;
+};
+
+class LineWidget : public QWidget {
+    Q_OBJECT
+  public:
+    LineWidget(QPoint from, QPoint to, QWidget* parent);
+    void setColour(const QColor& colour);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPoint from_, to_;
+    QColor colour_{Qt::black};
+};
+
+} // namespace forms

@@ -1,0 +1,52 @@
+#pragma once
+// The window of an open screen: the inner area at the design's size, its back
+// colour and picture, and the controls and timers built from the design.
+
+#include "forms/Control.h"
+#include "forms/Design.h"
+#include "forms/Timer.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace forms {
+
+class Window : public QWidget {
+    Q_OBJECT
+  public:
+    explicit Window(const ScreenDesign& design);
+    ~Window() override;
+
+    Control* control(const QString& key) const;
+    Timer* timer(const QString& name) const;
+    void addControl(std::unique_ptr<Control> control);
+    void addTimer(std::unique_ptr<Timer> timer);
+    // Timers go at once when the screen closes; the widgets may go later.
+    void destroyTimers();
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+
+    void setBackColour(Colour colour);
+    // Called when the player closes the window with its close box.
+    std::function<void()> onCloseBox;
+    // Set while the screen itself closes the window.
+    bool closing = false;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::map<QString, Control*> byKey_;
+    std::map<QString, std::unique_ptr<Timer>> timers_;
+    QPixmap picture_;
+};
+
+// "na" and 0 give "na(0)"; a single control is its name.
+QString controlKey(const QString& name, int index);
+
+} // namespace forms

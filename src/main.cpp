@@ -1,0 +1,10 @@
+// wakumoko: the program. Everything else lives in the core library.
+
+#include "shell/CommandLine.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    return shell::runCommandLine(app);
+}

@@ -1,0 +1,80 @@
+#include "shell/CommandLine.h"
+
+#include "forms/Fonts.h"
+#include "forms/QtServices.h"
+#include "forms/Random.h"
+#include "shell/Game.h"
+#include "shell/Snapshots.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QStyleFactory>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace shell {
+
+void setUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("wakumoko"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ワクモコ"));
+    QApplication::setApplicationVersion(QStringLiteral(WAKUMOKO_VERSION));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(forms::defaultFont());
+    // Screens come and go; the runtime decides when the game ends.
+    app.setQuitOnLastWindowClosed(false);
+}
+
+int runCommandLine(QApplication& app) {
+    setUpApplication(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("ワクモコ: four Japanese mini-games."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption ranking(
+        QStringLiteral("ranking"),
+        QStringLiteral("Keep the rankings in the workbook PATH (for example a shared one)."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption screen(
+        QStringLiteral("screen"), QStringLiteral("Open the screen NAME instead of the main menu."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption snapshot(
+        QStringLiteral("snapshot"),
+        QStringLiteral("Write DIR/NAME.png for every screen at its design state, then exit."),
+        QStringLiteral("DIR"));
+    parser.addOptions({ranking, screen, snapshot});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    if (parser.isSet(snapshot)) {
+        const int written = writeSnapshots(parser.value(snapshot));
+        if (written < 0) {
+            err << "Could not write the pictures to " << parser.value(snapshot) << '\n';
+            return 1;
+        }
+        QTextStream(stdout) << written << " screens written to " << parser.value(snapshot) << '\n';
+        return 0;
+    }
+
+    const QString rankingPath =
+        parser.isSet(ranking) ? parser.value(ranking) : defaultRankingPath();
+    forms::QtClock clock;
+    forms::QtBoxes boxes;
+    forms::QtBeeper beeper;
+    forms::Random random(quint64(QDateTime::currentMSecsSinceEpoch()),
+                         [] { return quint64(QDateTime::currentMSecsSinceEpoch()); });
+    Game game({clock, boxes, beeper, random}, rankingPath);
+
+    const QString first = parser.isSet(screen) ? parser.value(screen) : QStringLiteral("main");
+    if (!game.runtime().has(first)) {
+        err << "No screen named " << first
+            << ". Screens: " << game.runtime().screenNames().join(QStringLiteral(", ")) << '\n';
+        return 2;
+    }
+    game.runtime().open(first);
+    return app.exec();
+}
+
+} // namespace shell

@@ -1,0 +1,213 @@
+// The screen runtime: timers, modal boxes, the lifecycle of screens, pictures
+// and the random source.
+
+#include "Harness.h"
+
+#include "forms/Runtime.h"
+#include "forms/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+struct TickLog {
+    std::vector<qint64> at;
+};
+
+std::unique_ptr<Timer> makeTimer(VirtualClock& clock, TickLog& log, int interval, bool running) {
+    const ControlDesign design{
+        .name = "Timer1", .kind = Kind::Timer, .enabled = running, .interval = interval};
+    return std::make_unique<Timer>(design, clock, [&] { log.at.push_back(clock.nowMs()); });
+}
+
+} // namespace
+
+TEST(Timers, EnablingARunningTimerKeepsItsCountdownAndEnablingAStoppedOneStartsAFullInterval) {
+    VirtualClock clock;
+    TickLog log;
+    auto timer = makeTimer(clock, log, 100, true);
+    clock.advance(50);
+    timer->setEnabled(true); // already running: the tick stays at 100
+    clock.advance(100);      // now 150
+    EXPECT_EQ(log.at, (std::vector<qint64>{100}));
+    timer->setEnabled(false);
+    clock.advance(20); // 170
+    timer->setEnabled(true);
+    clock.advance(230); // 400
+    EXPECT_EQ(log.at, (std::vector<qint64>{100, 270, 370}));
+}
+
+TEST(Timers, DueTicksFireInTimeOrderAndATickMayStopItsOwnTimer) {
+    VirtualClock clock;
+    std::vector<std::string> order;
+    const ControlDesign fast{.name = "fast", .kind = Kind::Timer, .interval = 30};
+    const ControlDesign slow{.name = "slow", .kind = Kind::Timer, .interval = 50};
+    std::unique_ptr<Timer> a, b;
+    a = std::make_unique<Timer>(fast, clock,
+                                [&] { order.push_back("fast@" + std::to_string(clock.nowMs())); });
+    b = std::make_unique<Timer>(slow, clock, [&] {
+        order.push_back("slow@" + std::to_string(clock.nowMs()));
+        b.reset(); // a tick that closes its screen destroys its own timer
+    });
+    clock.advance(120);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"fast@30", "slow@50", "fast@60", "fast@90", "fast@120"}));
+}
+
+namespace {
+
+// Boxes that take a while to answer: time passes while they are open.
+class SlowBoxes : public Boxes {
+  public:
+    explicit SlowBoxes(VirtualClock& clock) : clock_(clock) {}
+    void message(const QString&) override { clock_.advance(1000); }
+    QString input(const QString&, int) override {
+        clock_.advance(1000);
+        return {};
+    }
+    bool retry(const QString&) override { return false; }
+
+  private:
+    VirtualClock& clock_;
+};
+
+const ScreenDesign kProbeDesign{
+    .name = "probe",
+    .caption = "Probe",
+    .width = 3000,
+    .height = 1500,
+    .controls =
+        {
+            {.name = "Label1",
+             .kind = Kind::Label,
+             .caption = "design",
+             .rect = {150, 150, 1500, 300}},
+            {.name = "na",
+             .kind = Kind::Label,
+             .index = 0,
+             .caption = "a",
+             .rect = {150, 600, 600, 300}},
+            {.name = "na",
+             .kind = Kind::Label,
+             .index = 1,
+             .caption = "b",
+             .rect = {900, 600, 600, 300}},
+            {.name = "Timer1", .kind = Kind::Timer, .interval = 100},
+        },
+};
+
+// A screen with a variable of its own, a control array and a timer.
+class Probe : public Screen {
+  public:
+    explicit Probe(Runtime& rt) : Screen(rt, kProbeDesign) {
+        onTick("Timer1", [this] {
+            ++ticks;
+            if (boxOnTick)
+                message(QStringLiteral("box"));
+        });
+        onArrayClick("na", [this](int i) { clicked.push_back(i); });
+    }
+    void load() override { ++loads; }
+    int loads = 0, ticks = 0;
+    bool boxOnTick = false;
+    std::vector<int> clicked;
+};
+
+} // namespace
+
+TEST(Timers, TicksDueWhileABoxIsOpenAreDroppedAndTheCadenceGoesOn) {
+    VirtualClock clock;
+    SlowBoxes boxes(clock);
+    CountingBeeper beeper;
+    Random random(1, {});
+    Runtime rt({clock, boxes, beeper, random}, false);
+    rt.setOnEnd([] {});
+    auto& probe = rt.add<Probe>();
+    rt.open(QStringLiteral("probe"));
+    probe.boxOnTick = true;
+    clock.advance(100); // tick 1 opens a box for a second: ticks 200..1100 are dropped
+    probe.boxOnTick = false;
+    EXPECT_EQ(probe.ticks, 1);
+    clock.advance(100); // 1200
+    EXPECT_EQ(probe.ticks, 2);
+}
+
+TEST(ScreenLifecycle, VariablesOutliveACloseAndControlsComeBackToTheDesign) {
+    Harness h;
+    auto& probe = h.rt().add<Probe>();
+    h.open("probe");
+    EXPECT_EQ(probe.loads, 1);
+    probe.c("Label1").setCaption(QStringLiteral("changed"));
+    probe.c("Label1").setLeft(-75.5);
+    h.click("probe", "na", 1);
+    h.advance(250);
+    h.rt().close(probe);
+    h.flush();
+    EXPECT_FALSE(probe.isOpen());
+    EXPECT_EQ(h.clock.activeTimers(), 0) << "closing ends the screen's timers";
+    h.advance(1000);
+    EXPECT_EQ(probe.ticks, 2);
+
+    h.open("probe");
+    EXPECT_EQ(probe.loads, 2);
+    EXPECT_EQ(probe.ticks, 2);
+    EXPECT_EQ(probe.clicked, std::vector<int>{1});
+    EXPECT_EQ(probe.c("Label1").caption(), QStringLiteral("design"));
+    EXPECT_EQ(probe.c("Label1").left(), 150);
+    EXPECT_EQ(probe.c("na", 1).widget()->objectName(), QStringLiteral("na(1)"));
+    EXPECT_EQ(probe.window()->size(), QSize(200, 100));
+}
+
+TEST(ScreenLifecycle, OpeningAnOpenScreenOnlyRaisesItAndClosingTheLastWindowEndsTheGame) {
+    Harness h;
+    auto& probe = h.rt().add<Probe>();
+    h.open("probe");
+    h.open("probe");
+    EXPECT_EQ(probe.loads, 1);
+    probe.window()->close(); // the close box
+    h.flush();
+    EXPECT_FALSE(probe.isOpen());
+    EXPECT_TRUE(h.ended);
+}
+
+TEST(ScreenLifecycle, ControlsAreRealWidgetsNamedAfterThemWithAccessibleCaptions) {
+    Harness h;
+    h.open("main");
+    const Control& button = h.c("main", "Command1");
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(button.widget()));
+    EXPECT_EQ(button.widget()->objectName(), QStringLiteral("Command1"));
+    EXPECT_EQ(button.widget()->accessibleName(), QStringLiteral("連打コーナーへ"));
+    Control& label = h.c("main", "Label6");
+    label.setCaption(QStringLiteral("x"));
+    EXPECT_EQ(label.widget()->accessibleName(), QStringLiteral("x"));
+}
+
+TEST(Pictures, AreSharedByReferenceAndComparedByIdentity) {
+    const Picture a = loadPicture("main_Command1.svg");
+    const Picture b = loadPicture("main_Command1.svg");
+    EXPECT_FALSE(a->isNull());
+    EXPECT_EQ(a->size(), QSize(48, 56));
+    EXPECT_NE(a, b) << "two loads are two pictures";
+    Harness h;
+    h.open("main");
+    h.c("main", "Command2").setPicture(h.c("main", "Command1").picture());
+    EXPECT_EQ(h.c("main", "Command2").picture(), h.c("main", "Command1").picture());
+    EXPECT_TRUE(loadPicture("no_such_picture.svg")->isNull());
+}
+
+TEST(RandomSource, SeededDrawsRepeatAndReseedsAtTheSameInstantDiffer) {
+    Random a(7, [] { return quint64(99); });
+    Random b(7, [] { return quint64(99); });
+    for (int i = 0; i < 1000; ++i) {
+        const double x = a.next();
+        ASSERT_GE(x, 0.0);
+        ASSERT_LT(x, 1.0);
+        ASSERT_EQ(x, b.next());
+    }
+    a.randomize();
+    const double first = a.next();
+    a.randomize(); // same instant
+    EXPECT_NE(first, a.next());
+}
