@@ -3,6 +3,7 @@
 #include "forms/Fonts.h"
 #include "forms/Widgets.h"
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,7 +47,7 @@ QWidget* createWidget(const ControlDesign& d, QWidget* parent) {
         return picture;
     }
     case Kind::Button:
-        return new QPushButton(parent);
+        return d.graphical ? new PictureButton(parent) : new QPushButton(parent);
     case Kind::OptionButton:
         return new QRadioButton(parent);
     case Kind::TextBox: {
@@ -84,6 +85,12 @@ Control::Control(const ControlDesign& d, QWidget* parent)
     widget_->setObjectName(objectName(d));
     if (d.font.family || d.font.points > 0)
         widget_->setFont(designFont(d.font));
+    if (kind_ == Kind::Label && QFontMetrics(widget_->font()).height() > toPixels(height_)) {
+        // A face with a taller line than the box was drawn for: centre the
+        // line so that its glyphs, not its leading, stay inside the box.
+        auto* label = static_cast<QLabel*>(widget_);
+        label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    }
     if (kind_ != Kind::Line)
         place();
     setCaption(QString::fromUtf8(d.caption));
@@ -194,9 +201,10 @@ void Control::setPicture(Picture picture) {
 void Control::showPicture() {
     const QPixmap pixmap = picture_ ? *picture_ : QPixmap();
     if (kind_ == Kind::Button) {
-        auto* button = static_cast<QPushButton*>(widget_);
-        button->setIcon(QIcon(pixmap));
-        button->setIconSize(pixmap.size());
+        if (auto* button = qobject_cast<PictureButton*>(widget_))
+            button->setPicture(pixmap);
+        else
+            static_cast<QPushButton*>(widget_)->setIcon(QIcon(pixmap));
     } else if (kind_ == Kind::Picture) {
         static_cast<QLabel*>(widget_)->setPixmap(pixmap);
     }

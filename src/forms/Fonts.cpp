@@ -1,5 +1,6 @@
 #include "forms/Fonts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace forms {
@@ -9,6 +10,7 @@ namespace {
 struct Substitute {
     const char* design;
     QStringList faces;
+    QFont::Weight weight = QFont::Normal;
 };
 
 // Chosen by looking at the rendered screens: Monapo keeps the proportions
@@ -21,27 +23,37 @@ const Substitute kSubstitutes[] = {
     {"HG丸ｺﾞｼｯｸM-PRO", {"MotoyaLMaru", "IPAPGothic"}},
     {"ＤＦPOP体", {"SetoFont", "YOzAF", "IPAPGothic"}},
     {"ＤＦＰPOP体", {"SetoFont", "YOzAF", "IPAPGothic"}},
-    {"ＤＦＰ特太ゴシック体", {"Noto Sans CJK JP Black", "IPAPGothic"}},
+    {"ＤＦＰ特太ゴシック体", {"Noto Sans CJK JP", "IPAPGothic"}, QFont::Black},
 };
 
 const QStringList kLastResort = {"IPAPGothic", "IPAGothic", "Droid Sans Fallback"};
 
+const Substitute* find(const QString& designFamily) {
+    for (const Substitute& s : kSubstitutes)
+        if (designFamily == QString::fromUtf8(s.design))
+            return &s;
+    return nullptr;
+}
+
 } // namespace
 
 QStringList substitutesFor(const QString& designFamily) {
-    for (const Substitute& s : kSubstitutes)
-        if (designFamily == QString::fromUtf8(s.design))
-            return s.faces + kLastResort;
-    return QStringList{designFamily} + kLastResort;
+    const Substitute* s = find(designFamily);
+    return (s ? s->faces : QStringList{designFamily}) + kLastResort;
 }
 
 QFont designFont(const FontSpec& spec) {
     QFont font = defaultFont();
-    if (spec.family)
-        font.setFamilies(substitutesFor(QString::fromUtf8(spec.family)));
+    QFont::Weight weight = QFont::Normal;
+    if (spec.family) {
+        const QString family = QString::fromUtf8(spec.family);
+        font.setFamilies(substitutesFor(family));
+        if (const Substitute* s = find(family))
+            weight = s->weight;
+    }
     if (spec.points > 0)
         font.setPixelSize(int(std::lround(spec.points * 96.0 / 72.0)));
-    font.setBold(spec.bold);
+    font.setWeight(spec.bold ? std::max(weight, QFont::Bold) : weight);
     return font;
 }
 
@@ -49,6 +61,9 @@ QFont defaultFont() {
     QFont font;
     font.setFamilies(substitutesFor(QStringLiteral("ＭＳ Ｐゴシック")));
     font.setPixelSize(12);
+    // The free faces run a few percent wider than the faces the screens were
+    // laid out with; this keeps one-line captions on one line.
+    font.setLetterSpacing(QFont::PercentageSpacing, 97);
     return font;
 }
 

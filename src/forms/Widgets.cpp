@@ -1,6 +1,8 @@
 #include "forms/Widgets.h"
 
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace forms {
 
@@ -18,6 +20,34 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     if (click)
         Q_EMIT clicked();
+}
+
+void PictureButton::setPicture(const QPixmap& picture) {
+    picture_ = picture;
+    update();
+}
+
+void PictureButton::paintEvent(QPaintEvent* event) {
+    if (picture_.isNull()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    constexpr int kMargin = 2;
+    QRect area = rect().adjusted(kMargin, 1, -kMargin, -1);
+    const QPixmap shown =
+        isEnabled() ? picture_ : style()->generatedIconPixmap(QIcon::Disabled, picture_, &option);
+    const int y = std::max(0, (height() - shown.height()) / 2);
+    painter.drawPixmap(area.left(), y, shown);
+    area.setLeft(area.left() + shown.width());
+    style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), text(), QPalette::ButtonText);
 }
 
 LineWidget::LineWidget(QPoint from, QPoint to, QWidget* parent) : QWidget(parent) {

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace forms {
 
@@ -24,6 +25,22 @@ class ClickableLabel : public QLabel {
 
   private:
     bool pressed_ = false;
+};
+
+// A graphical button: its picture at the left, the caption beside it,
+// wrapped onto a second line when the button is narrow. Without a picture it
+// is an ordinary button in its back colour.
+class PictureButton : public QPushButton {
+    Q_OBJECT
+  public:
+    using QPushButton::QPushButton;
+    void setPicture(const QPixmap& picture);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPixmap picture_;
 };
 
 class LineWidget : public QWidget {

@@ -1,0 +1,37 @@
+# Shared set-up of scripts/run and scripts/test: installs the Debian packages
+# that are missing (apt-get update once, only when something is missing), then
+# configures and builds. Sourced, not run.
+
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${WAKUMOKO_BUILD:-$ROOT/build}"
+
+PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-svg-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
+    libzip-dev libpugixml-dev libgtest-dev libbenchmark-dev
+    clang-14 libclang-rt-14-dev
+    python3-openpyxl xvfb imagemagick
+    fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee
+    fonts-motoya-l-maruberi fonts-seto fonts-yozvox-yozfont fonts-noto-cjk
+)
+
+install_missing_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    ((${#missing[@]})) || return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local extra=("$@")
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${extra[@]}" >/dev/null
+    cmake --build "$BUILD"
+}
