@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ranking {
+
+// Longest text a worksheet cell holds, in UTF-16 code units (the spreadsheet limit).
+constexpr int kMaxCellChars = 32767;
+
+// Writes `text` in the _xHHHH_ form used by worksheet strings: characters that XML 1.0 cannot
+// carry (controls other than tab and LF, U+FFFE/U+FFFF, unpaired surrogates) and CR (which an
+// XML reader would turn into LF) become _xHHHH_; DEL is escaped too. A literal "_xHHHH_" already
+// in the text keeps its meaning by writing its underscore as _x005F_.
+QString escapeCellText(const QString& text);
+
+// Reverses escapeCellText: every _xHHHH_ becomes the UTF-16 code unit HHHH.
+QString unescapeCellText(const QString& text);
+
+// Cuts `text` to kMaxCellChars code units without splitting a surrogate pair.
+QString truncateCellText(const QString& text);
+
+// Parses the content of a <v> element as a finite number (surrounding blanks allowed).
+std::optional<double> parseCellNumber(std::string_view v);
+
+// Plain decimal text of a number: "12", "-3", "29.5", never an exponent; -0 is "0".
+QString plainDecimal(double value);
+
+// Shortest text that reads back as exactly `value`, for a <v> element ("80", "2.5", "1E+20").
+std::string cellNumberText(double value);
+
+// Rounds to the nearest integer with halves to even, saturating at the qint16 range.
+qint16 roundScore(double value);
+
+} // namespace ranking

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ranking/Corner.h"
+#include "ranking/Sheet.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ranking {
+
+struct Outcome {
+    enum class Kind { Ok, ReadFailed, WriteFailed, LockBusy };
+    Kind kind = Kind::Ok;
+    QString message; // Japanese, for a message box: what went wrong and the file's full path
+    QString detail;  // short English technical note for logs ("xl/worksheets/sheet1.xml: ...")
+    bool ok() const { return kind == Kind::Ok; }
+};
+
+// The ranking workbook on disk, possibly shared by several copies of the game on a network
+// drive and opened by people in any spreadsheet application.
+//
+// Nothing is cached between calls: every call reads the file afresh. A file that exists but
+// cannot be read is never replaced, truncated or deleted. Writes are atomic (a temporary file
+// in the same folder renamed over the workbook) and serialised between copies of the game by
+// a lock file "<path>.lock" beside the workbook.
+class RankingBook {
+  public:
+    static constexpr int kDefaultLockWaitMs = 2000;
+    static constexpr int kStaleLockMs = 60000; // a lock older than this is taken over
+
+    explicit RankingBook(QString path);
+    const QString& path() const { return path_; }
+    QString lockPath() const { return path_ + QStringLiteral(".lock"); }
+
+    // Creates a new workbook (and its folder) if the file is missing, then checks that the
+    // file is readable.
+    Outcome open();
+    Outcome open(int lockWaitMs);
+
+    // Reads the active sheet without locking or writing anything. A missing file reads as an
+    // empty sheet.
+    Outcome read(const std::function<void(const Sheet&)>& visit);
+
+    // Under the lock: reads the file (a missing one starts as a new workbook), lets `edit`
+    // change cells, patches the edited cells into the file and saves it atomically.
+    // `lockWaitMs` is how long to wait for another copy of the game to finish.
+    // Nothing is written if reading fails or if `edit` throws (the exception propagates).
+    // If some other program replaces the file while `edit` runs, the edit is discarded and
+    // run again on the new contents (up to three times), so `edit` must work from what the
+    // sheet holds and not count on being called once.
+    Outcome modify(const std::function<void(Sheet&)>& edit, int lockWaitMs = kDefaultLockWaitMs);
+
+  private:
+    QString path_;
+};
+
+} // namespace ranking

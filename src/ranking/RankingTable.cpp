@@ -1,0 +1,50 @@
+#include "ranking/RankingTable.h"
+
+#include "ranking/Corner.h"
+
+namespace ranking {
+
+namespace {
+
+QString field(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString formatRankingTable(const Sheet& sheet) {
+    QString out = QStringLiteral("corner\tplace\tname\tscore\tcomment\n");
+    for (const Corner corner : kAllCorners) {
+        const Columns cols = columnsOf(corner);
+        for (int place = 1; place <= kPlaces; ++place) {
+            const int row = kFirstRow + place - 1;
+            out += QLatin1String(cornerKey(corner)) + u'\t' + QString::number(place) + u'\t' +
+                   field(sheet.text(row, cols.name)) + u'\t' +
+                   QString::number(sheet.score(row, cols.score)) + u'\t' +
+                   field(sheet.text(row, cols.comment)) + u'\n';
+        }
+    }
+    return out;
+}
+
+} // namespace ranking

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ranking/XlsxError.h"
+
+#include <QByteArray>
+
+#include <pugixml.hpp>
+
+#include <string>
+
+// Reading and writing one XML part of a workbook with pugixml, plus helpers that match
+// elements by local name so that prefixed spreadsheet elements (<x:row>) work as well.
+namespace ranking::xml {
+
+// Documents nested deeper than this are refused before they are parsed.
+constexpr int kMaxDepth = 256;
+
+// Parses `bytes` (UTF-8, optional BOM) into `doc`. Refuses documents with a DTD, nesting deeper
+// than kMaxDepth, or another encoding. No entity other than the XML built-ins is ever expanded.
+bool parse(const QByteArray& bytes, pugi::xml_document& doc, const QString& partName,
+           XlsxError* error);
+
+// Serialises `doc` as UTF-8 without re-indenting, so untouched content keeps its bytes.
+std::string serialize(const pugi::xml_document& doc);
+
+// "row" for both "row" and "x:row".
+const char* localName(const char* qualifiedName);
+bool is(const pugi::xml_node& node, const char* local);
+pugi::xml_node child(const pugi::xml_node& parent, const char* local);
+pugi::xml_node nextSibling(const pugi::xml_node& node, const char* local);
+// The first attribute with this local name, whatever its prefix ("r:id", "id").
+pugi::xml_attribute attribute(const pugi::xml_node& node, const char* local);
+// The namespace prefix of an element including the colon ("x:"), or "".
+std::string prefixOf(const pugi::xml_node& node);
+
+// Adds a child named prefix+local just before the first existing child whose local name is in
+// `before` (a null-terminated list), or at the end.
+pugi::xml_node insertChildBefore(pugi::xml_node parent, const char* local,
+                                 const char* const* before);
+
+} // namespace ranking::xml

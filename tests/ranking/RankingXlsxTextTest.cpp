@@ -1,0 +1,189 @@
+// Cell texts and numbers: what goes in comes back out, as string cells that no spreadsheet
+// reads as a formula; and how stored cells of every kind read as text and score.
+
+#include "ranking/RankingBook.h"
+#include "ranking/Xlsx.h"
+#include "ranking/XlsxTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ranking {
+namespace {
+
+using test::entry;
+using test::readFile;
+
+struct TextCase {
+    const char* label;
+    QString input;
+    QString expected; // null: same as input
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+QString chars(std::initializer_list<char16_t> units) {
+    QString s;
+    for (char16_t u : units)
+        s += QChar(u);
+    return s;
+}
+
+const TextCase kTexts[] = {
+    {"formula", "=1+1", {}},
+    {"plus", "+x", {}},
+    {"minus_number", "-3", {}},
+    {"at", "@a", {}},
+    {"japanese", "たろう", {}},
+    {"ideographic_space", chars({0x3000, u'全', 0x3000}), {}},
+    {"halfwidth_katakana", "ｼｮﾎﾞｰﾝ", {}},
+    {"emoji", "😀👍🏽", {}},
+    {"private_use", chars({0xF8F0, u'x'}), {}},
+    {"delete_char", chars({u'a', 0x7F, u'b'}), {}},
+    {"controls", chars({0x01, u'\t', 0x1F, 0x0B}), {}},
+    {"noncharacters", chars({0xFFFE, 0xFFFF}), {}},
+    {"lone_high_surrogate", chars({u'a', 0xD83D, u'b'}), {}},
+    {"lone_low_surrogate", chars({0xDE00}), {}},
+    {"blanks", "  a  b  ", {}},
+    {"only_blanks", "   ", {}},
+    {"line_breaks", "a\r\nb\nc\rd", {}},
+    {"escape_literal", "_x0041_", {}},
+    {"escape_literal_lowercase", "x_x00e9_y_x005F_", {}},
+    {"xml_specials", "<a & b> \"q\" 'x' ]]>", {}},
+    {"empty", "", {}},
+    {"too_long", QString(40000, u'a'), QString(kMaxCellChars, u'a')},
+    {"too_long_at_surrogate_pair", QString(kMaxCellChars - 1, u'a') + "😀",
+     QString(kMaxCellChars - 1, u'a')},
+};
+
+class RankingXlsxTextRoundTrip : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RankingXlsxTextRoundTrip, ComesBackAsAStringCellWithQuotePrefixWhereNeeded) {
+    const TextCase& c = GetParam();
+    const QString expected = c.expected.isNull() ? c.input : c.expected;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
+    ASSERT_TRUE(RankingBook(path).modify([&](Sheet& s) { s.setText(2, 2, c.input); }, 0).ok());
+
+    QString got;
+    ASSERT_TRUE(RankingBook(path).read([&](const Sheet& s) { got = s.text(2, 2); }).ok());
+    EXPECT_EQ(got, expected);
+
+    const QByteArray file = readFile(path);
+    pugi::xml_document sheet;
+    const pugi::xml_node cell =
+        test::findCell(sheet, entry(file, "xl/worksheets/sheet1.xml"), "B2");
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell.child("f"));
+    EXPECT_STREQ(cell.attribute("t").value(), "inlineStr");
+
+    pugi::xml_document styles;
+    const QByteArray stylesXml = entry(file, "xl/styles.xml");
+    ASSERT_TRUE(styles.load_buffer(stylesXml.constData(), size_t(stylesXml.size())));
+    pugi::xml_node xf = styles.child("styleSheet").child("cellXfs").child("xf");
+    for (int i = cell.attribute("s").as_int(); i > 0 && xf; --i)
+        xf = xf.next_sibling("xf");
+    ASSERT_TRUE(xf);
+    const bool looksLikeFormula =
+        !expected.isEmpty() && QStringLiteral("=+-@").contains(expected[0]);
+    EXPECT_EQ(xf.attribute("quotePrefix").as_bool(), looksLikeFormula);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RankingXlsxTextRoundTrip, ::testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(RankingXlsxText, QuotePrefixFormatIsAddedOnceAndNumbersStayNumbers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
+    RankingBook book(path);
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE(book.modify(
+                            [&](Sheet& s) {
+                                s.setText(2, 2, "=a");
+                                s.setText(3, 2, "-b");
+                                s.setNumber(2, 3, 80);
+                                s.setNumber(3, 3, -2.5);
+                            },
+                            0)
+                        .ok());
+    const QByteArray file = readFile(path);
+    pugi::xml_document styles;
+    const QByteArray stylesXml = entry(file, "xl/styles.xml");
+    ASSERT_TRUE(styles.load_buffer(stylesXml.constData(), size_t(stylesXml.size())));
+    const pugi::xml_node cellXfs = styles.child("styleSheet").child("cellXfs");
+    EXPECT_EQ(std::distance(cellXfs.children("xf").begin(), cellXfs.children("xf").end()), 2);
+    EXPECT_EQ(cellXfs.attribute("count").as_int(), 2);
+
+    const QByteArray sheetXml = entry(file, "xl/worksheets/sheet1.xml");
+    pugi::xml_document doc;
+    const pugi::xml_node score = test::findCell(doc, sheetXml, "C2");
+    EXPECT_FALSE(score.attribute("t")) << "a number cell";
+    EXPECT_STREQ(score.child_value("v"), "80");
+    EXPECT_STREQ(test::findCell(doc, sheetXml, "C3").child_value("v"), "-2.5");
+}
+
+// Stored cells of each kind, read through text() and score().
+struct ReadCase {
+    const char* label;
+    QByteArray cell; // the <c> element at B2
+    QString text;
+    qint16 score;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const ReadCase kReads[] = {
+    {"shared_string", R"(<c r="B2" t="s"><v>0</v></c>)", "abc", 0},
+    {"shared_rich_text_without_phonetics", R"(<c r="B2" t="s"><v>1</v></c>)", "漢字です", 0},
+    {"shared_string_escapes", R"(<c r="B2" t="s"><v>2</v></c>)", "a\r\nb_x0041_", 0},
+    {"shared_index_out_of_range", R"(<c r="B2" t="s"><v>9</v></c>)", "", 0},
+    {"inline_string", R"(<c r="B2" t="inlineStr"><is><t>x</t><r><t>y</t></r></is></c>)", "xy", 0},
+    {"formula_string_result", R"(<c r="B2" t="str"><f>"1"&amp;"2"</f><v>12</v></c>)", "12", 0},
+    {"integer", R"(<c r="B2"><v>80</v></c>)", "80", 80},
+    {"explicit_number_type", R"(<c r="B2" t="n"><v>-3</v></c>)", "-3", -3},
+    {"half_down_to_even", R"(<c r="B2"><v>2.5</v></c>)", "2.5", 2},
+    {"half_up_to_even", R"(<c r="B2"><v>3.5</v></c>)", "3.5", 4},
+    {"negative_half_to_even", R"(<c r="B2"><v>-2.5</v></c>)", "-2.5", -2},
+    {"near_half", R"(<c r="B2"><v>29.500001</v></c>)", "29.500001", 30},
+    {"saturates_high", R"(<c r="B2"><v>99999</v></c>)", "99999", 32767},
+    {"saturates_low", R"(<c r="B2"><v>-99999</v></c>)", "-99999", -32768},
+    {"exponent_written_out", R"(<c r="B2"><v>1E+20</v></c>)", "100000000000000000000", 32767},
+    {"small_exponent", R"(<c r="B2"><v>1.5E-3</v></c>)", "0.0015", 0},
+    {"formula_number_result", R"(<c r="B2"><f>40*2</f><v>80</v></c>)", "80", 80},
+    {"not_a_number", R"(<c r="B2"><v>abc</v></c>)", "abc", 0},
+    {"boolean", R"(<c r="B2" t="b"><v>1</v></c>)", "TRUE", 0},
+    {"boolean_false", R"(<c r="B2" t="b"><v>0</v></c>)", "FALSE", 0},
+    {"error", R"(<c r="B2" t="e"><v>#N/A</v></c>)", "#N/A", 0},
+    {"empty_cell", R"(<c r="B2" s="1"/>)", "", 0},
+    {"no_cell", R"(<c r="C2"><v>5</v></c>)", "", 0},
+    {"cell_without_reference", R"(<c r="A2"><v>1</v></c><c><v>7</v></c>)", "7", 7},
+};
+
+class RankingXlsxCellRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RankingXlsxCellRead, TextAndScore) {
+    const ReadCase& c = GetParam();
+    const QByteArray sst =
+        "<si><t>abc</t></si>"
+        "<si><r><t>漢字</t></r><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh><r><t>です</t></r></si>"
+        "<si><t>a_x000D_\nb_x005F_x0041_</t></si>";
+    Workbook book;
+    XlsxError error;
+    ASSERT_TRUE(book.load(
+        test::minimalWorkbookZip("<sheetData><row r=\"2\">" + c.cell + "</row></sheetData>", sst),
+        &error))
+        << error.detail.toStdString();
+    EXPECT_EQ(book.sheet().text(2, 2), c.text);
+    EXPECT_EQ(book.sheet().score(2, 2), c.score);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, RankingXlsxCellRead, ::testing::ValuesIn(kReads),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace ranking

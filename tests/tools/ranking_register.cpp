@@ -1,0 +1,79 @@
+// Registers one entry in a ranking workbook the way a register board does, for tests that run
+// several copies at once:
+//   ranking_register PATH mole|renda|slot NAME SCORE [COMMENT]
+// The entry goes into the corner's top three by score (after entries with an equal score).
+// Exit status 0 when registered, 1 on failure (message on stderr), 2 on bad arguments.
+
+#include "ranking/Corner.h"
+#include "ranking/RankingBook.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <vector>
+
+using namespace ranking;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: ranking_register PATH mole|renda|slot NAME SCORE [COMMENT]\n");
+        return 2;
+    }
+    Corner corner = Corner::Mole;
+    bool known = false;
+    for (const Corner c : kAllCorners)
+        if (args[2] == QLatin1String(cornerKey(c)))
+            corner = c, known = true;
+    bool isNumber = false;
+    const int score = args[4].toInt(&isNumber);
+    if (!known || !isNumber) {
+        std::fprintf(stderr, "bad corner or score\n");
+        return 2;
+    }
+    const QString name = args[3];
+    const QString comment = args.value(5);
+
+    struct Entry {
+        QString name;
+        qint16 score;
+        QString comment;
+    };
+    const auto insert = [&](Sheet& sheet) {
+        const Columns cols = columnsOf(corner);
+        std::vector<Entry> top;
+        for (int place = 0; place < kPlaces; ++place) {
+            const int row = kFirstRow + place;
+            if (!sheet.text(row, cols.name).isEmpty())
+                top.push_back({sheet.text(row, cols.name), sheet.score(row, cols.score),
+                               sheet.text(row, cols.comment)});
+        }
+        auto at = top.begin();
+        while (at != top.end() && at->score >= score)
+            ++at;
+        top.insert(at, {name, qint16(score), comment});
+        for (int place = 0; place < kPlaces && place < int(top.size()); ++place) {
+            const int row = kFirstRow + place;
+            sheet.setText(row, cols.name, top[size_t(place)].name);
+            sheet.setNumber(row, cols.score, top[size_t(place)].score);
+            sheet.setText(row, cols.comment, top[size_t(place)].comment);
+        }
+    };
+
+    RankingBook book(args[1]);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Outcome outcome = book.modify(insert, RankingBook::kDefaultLockWaitMs);
+        if (outcome.kind == Outcome::Kind::LockBusy)
+            continue;
+        if (!outcome.ok()) {
+            std::fprintf(stderr, "%s\n%s\n", outcome.message.toUtf8().constData(),
+                         outcome.detail.toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "lock stayed busy\n");
+    return 1;
+}
