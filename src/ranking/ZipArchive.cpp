@@ -9,7 +9,7 @@ namespace ranking::zip {
 
 namespace {
 
-constexpr int kDeflateLevel = 6;
+constexpr int kDeflateLevel = 1;
 
 XlsxError damaged(const QString& what) {
     return {XlsxError::Kind::Damaged, what};
@@ -234,6 +234,9 @@ bool Reader::read(int index, QByteArray* out, XlsxError* error) {
         return false;
     }
     out->clear();
+    // The declared size is a fine first guess for the buffer, within reason.
+    if (st.valid & ZIP_STAT_SIZE)
+        out->reserve(qsizetype(std::min<zip_uint64_t>(st.size, zip_uint64_t(16) << 20)) + 1);
     constexpr qint64 kChunk = 64 * 1024;
     qint64 size = 0;
     for (;;) {

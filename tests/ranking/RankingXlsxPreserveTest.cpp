@@ -118,61 +118,19 @@ Entries fixtureWorkbook(const Fixture& f) {
              "<row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c></row>"
              "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\"><v>9</v></c></row>"
              "</sheetData></worksheet>"},
-        {"xl/worksheets/sheet2.xml",
-         decl + "<" + p + "worksheet " + ns +
-             ">\n"
-             "<" +
-             p +
-             "dimension ref=\"A1:T5\"/>\n"
-             "<" +
-             p + "cols><" + p +
-             "col min=\"7\" max=\"7\" width=\"20\" style=\"1\" customWidth=\"1\"/></" + p +
-             "cols>\n"
-             "<" +
-             p +
-             "sheetData>\n"
-             "<" +
-             p + "row r=\"1\"><" + p + "c r=\"A1\"><" + p + "f>1+1</" + p + "f><" + p + "v>2</" +
-             p + "v></" + p +
-             "c>"
-             "<" +
-             p + "c r=\"B1\" t=\"s\"><" + p + "v>2</" + p + "v></" + p + "c></" + p +
-             "row>\n"
-             "<" +
-             p + "row><" + p + "c><" + p + "v>1</" + p + "v></" + p +
-             "c>"
-             "<" +
-             p + "c t=\"s\" s=\"1\"><" + p + "v>1</" + p + "v></" + p +
-             "c>"
-             "<" +
-             p + "c><" + p + "f>A2*2</" + p + "f><" + p + "v>2</" + p + "v></" + p +
-             "c>"
-             "<" +
-             p + "c t=\"inlineStr\"><" + p + "is><" + p + "t>old</" + p + "t></" + p + "is></" + p +
-             "c>"
-             "<" +
-             p + "c r=\"T2\"><" + p + "v>20</" + p + "v></" + p + "c></" + p +
-             "row>\n"
-             "<" +
-             p + "row r=\"3\" spans=\"1:11\"><" + p + "c r=\"E3\" t=\"s\"><" + p + "v>0</" + p +
-             "v></" + p +
-             "c>"
-             "<" +
-             p + "c r=\"K3\"><" + p + "v>11</" + p + "v></" + p + "c></" + p +
-             "row>\n"
-             "<" +
-             p + "row r=\"5\"><" + p + "c r=\"C5\" t=\"inlineStr\"><" + p + "is><" + p +
-             "t xml:space=\"preserve\">  </" + p + "t></" + p + "is></" + p + "c></" + p +
-             "row>\n"
-             "</" +
-             p +
-             "sheetData>\n"
-             "<" +
-             p +
-             "pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-             "footer=\"0.3\"/>\n"
-             "</" +
-             p + "worksheet>"},
+        {"xl/worksheets/sheet2.xml", decl + QByteArray(R"(<{p}worksheet {ns}>
+<{p}dimension ref="A1:T5"/>
+<{p}cols><{p}col min="7" max="7" width="20" style="1" customWidth="1"/></{p}cols>
+<{p}sheetData>
+<{p}row r="1"><{p}c r="A1"><{p}f>1+1</{p}f><{p}v>2</{p}v></{p}c><{p}c r="B1" t="s"><{p}v>2</{p}v></{p}c></{p}row>
+<{p}row><{p}c><{p}v>1</{p}v></{p}c><{p}c t="s" s="1"><{p}v>1</{p}v></{p}c><{p}c><{p}f>A2*2</{p}f><{p}v>2</{p}v></{p}c><{p}c t="inlineStr"><{p}is><{p}t>old</{p}t></{p}is></{p}c><{p}c r="T2"><{p}v>20</{p}v></{p}c></{p}row>
+<{p}row r="3" spans="1:11"><{p}c r="E3" t="s"><{p}v>0</{p}v></{p}c><{p}c r="K3"><{p}v>11</{p}v></{p}c></{p}row>
+<{p}row r="5"><{p}c r="C5" t="inlineStr"><{p}is><{p}t xml:space="preserve">  </{p}t></{p}is></{p}c><{p}c r="D5" t="inlineStr"><{p}is><{p}t>a&#13;b</{p}t></{p}is></{p}c></{p}row>
+</{p}sheetData>
+<{p}pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>
+</{p}worksheet>)")
+                                                .replace("{p}", p)
+                                                .replace("{ns}", ns)},
         {"xl/styles.xml",
          decl + "<styleSheet xmlns=\"" + kMain +
              "\">"
@@ -269,6 +227,7 @@ TEST_P(RankingXlsxPreserve, RegistrationTouchesOnlyTheCornerCellsOfTheActiveShee
                         }
                         EXPECT_EQ(s.text(2, 1), "1");
                         EXPECT_EQ(s.text(2, 20), "20");
+                        EXPECT_EQ(s.text(5, 4), "a\rb");
                     })
                     .ok());
 
