@@ -125,6 +125,27 @@ TEST(RankingXlsxText, QuotePrefixFormatIsAddedOnceAndNumbersStayNumbers) {
     EXPECT_STREQ(test::findCell(doc, sheetXml, "C3").child_value("v"), "-2.5");
 }
 
+TEST(RankingXlsxText, NewCellsAndRowsGoInNumericOrder) {
+    Workbook book;
+    XlsxError error;
+    ASSERT_TRUE(book.load(
+        test::minimalWorkbookZip(R"(<sheetData><row r="2"><c r="A2"/><c r="Z2"/><c r="AB2"/></row>)"
+                                 R"(<row r="10"><c r="A10"/></row></sheetData>)"),
+        &error));
+    for (const auto& [row, col] : {std::pair{2, 27}, {2, 2}, {11, 1}, {9, 1}, {1, 1}})
+        book.sheet().setNumber(row, col, 1);
+    QByteArray saved;
+    ASSERT_TRUE(book.save(&saved, &error));
+    pugi::xml_document doc;
+    const QByteArray xml = entry(saved, "xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    std::string order;
+    for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            order += std::string(c.attribute("r").value()) + ' ';
+    EXPECT_EQ(order, "A1 A2 B2 Z2 AA2 AB2 A9 A10 A11 ");
+}
+
 // Stored cells of each kind, read through text() and score().
 struct ReadCase {
     const char* label;
