@@ -17,7 +17,8 @@ class Harness {
     explicit Harness(QString rankingPath = {})
         : game_({clock, boxes, beeper, random},
                 rankingPath.isEmpty() ? dir.filePath(QStringLiteral("ランキング.xlsx"))
-                                      : rankingPath) {
+                                      : rankingPath,
+                true, /*lockWaitMs=*/0) {
         game_.runtime().setOnEnd([this] { ended = true; });
     }
     ~Harness() { flush(); }

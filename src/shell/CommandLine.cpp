@@ -3,6 +3,8 @@
 #include "forms/Fonts.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
+#include "ranking/RankingBook.h"
+#include "ranking/RankingTable.h"
 #include "shell/Game.h"
 #include "shell/Snapshots.h"
 
@@ -26,6 +28,22 @@ void setUpApplication(QApplication& app) {
     app.setQuitOnLastWindowClosed(false);
 }
 
+namespace {
+
+int printRankingTable(const QString& path) {
+    QString table;
+    const ranking::Outcome outcome = ranking::RankingBook(path).read(
+        [&](const ranking::Sheet& sheet) { table = ranking::formatRankingTable(sheet); });
+    if (!outcome.ok()) {
+        QTextStream(stderr) << outcome.message << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << table;
+    return 0;
+}
+
+} // namespace
+
 int runCommandLine(QApplication& app) {
     setUpApplication(app);
 
@@ -44,7 +62,10 @@ int runCommandLine(QApplication& app) {
         QStringLiteral("snapshot"),
         QStringLiteral("Write DIR/NAME.png for every screen at its design state, then exit."),
         QStringLiteral("DIR"));
-    parser.addOptions({ranking, screen, snapshot});
+    const QCommandLineOption printRanking(
+        QStringLiteral("print-ranking"),
+        QStringLiteral("Print the three rankings as a tab-separated table, then exit."));
+    parser.addOptions({ranking, screen, snapshot, printRanking});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -60,6 +81,9 @@ int runCommandLine(QApplication& app) {
 
     const QString rankingPath =
         parser.isSet(ranking) ? parser.value(ranking) : defaultRankingPath();
+    if (parser.isSet(printRanking))
+        return printRankingTable(rankingPath);
+
     forms::QtClock clock;
     forms::QtBoxes boxes;
     forms::QtBeeper beeper;

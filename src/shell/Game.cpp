@@ -1,5 +1,6 @@
 #include "shell/Game.h"
 
+#include "ranking/RankingBoard.h"
 #include "shell/HiddenPages.h"
 #include "shell/MainScreen.h"
 #include "shell/PlaceholderScreens.h"
@@ -9,8 +10,9 @@
 
 namespace shell {
 
-Game::Game(forms::Services services, QString rankingPath, bool showWindows)
-    : rankingPath_(std::move(rankingPath)), runtime_(services, showWindows) {
+Game::Game(forms::Services services, QString rankingPath, bool showWindows, int lockWaitMs)
+    : runtime_(services, showWindows),
+      rankings_(std::move(rankingPath), shared_, runtime_, lockWaitMs) {
     runtime_.add<MainScreen>(shared_);
     runtime_.add<KakusiScreen>();
     runtime_.add<Kakusi2Screen>();
@@ -18,6 +20,10 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows)
     runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
     runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
     runtime_.add<PlaceholderScreen>(kIkuseiPlaceholder);
+    for (const auto* board : {&ranking::kRenrank, &ranking::kMogurarank, &ranking::kSurotorank})
+        runtime_.add<ranking::RegisterBoard>(*board, shared_, rankings_);
+    for (const auto* board : {&ranking::kRentest, &ranking::kMoguratest, &ranking::kSurototest})
+        runtime_.add<ranking::ViewBoard>(*board, shared_, rankings_);
 }
 
 QString defaultRankingPath() {

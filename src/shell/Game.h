@@ -3,6 +3,7 @@
 // the screens share.
 
 #include "forms/Runtime.h"
+#include "ranking/Rankings.h"
 #include "ranking/SharedVariables.h"
 
 #include <QString>
@@ -11,16 +12,20 @@ namespace shell {
 
 class Game {
   public:
-    Game(forms::Services services, QString rankingPath, bool showWindows = true);
+    // lockWaitMs: how long a registration waits for another copy of the game
+    // writing the same workbook (tests use 0).
+    Game(forms::Services services, QString rankingPath, bool showWindows = true,
+         int lockWaitMs = 2000);
 
     forms::Runtime& runtime() { return runtime_; }
     ranking::SharedVariables& shared() { return shared_; }
-    const QString& rankingPath() const { return rankingPath_; }
+    ranking::Rankings& rankings() { return rankings_; }
+    const QString& rankingPath() const { return rankings_.path(); }
 
   private:
     ranking::SharedVariables shared_;
-    QString rankingPath_;
     forms::Runtime runtime_;
+    ranking::Rankings rankings_;
 };
 
 // ランキング.xlsx in the user's data directory.

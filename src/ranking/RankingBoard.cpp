@@ -1,0 +1,138 @@
+#include "ranking/RankingBoard.h"
+
+#include "forms/Caption.h"
+#include "forms/Runtime.h"
+#include "ranking/RankingBook.h"
+
+namespace ranking {
+
+namespace {
+
+const QString kOutsideRanking = QStringLiteral("ランキング外でした");
+const QString kNotSaved = QStringLiteral("今回の記録は保存されていません。");
+
+} // namespace
+
+RankingBoard::RankingBoard(forms::Runtime& runtime, const BoardSetup& setup,
+                           SharedVariables& shared, Rankings& rankings)
+    : Screen(runtime, setup.design), corner_(setup.corner), shared_(shared), rankings_(rankings) {
+    onClick("Command1", [this, backTo = setup.backTo] {
+        open(backTo);
+        close();
+    });
+}
+
+void RankingBoard::readRows(const Sheet& sheet) {
+    const Columns col = columnsOf(corner_);
+    for (row = 0; row < kPlaces; ++row) {
+        const int r = kFirstRow + row;
+        shared_.cellna = sheet.text(r, col.name);
+        shared_.cellpnt = sheet.score(r, col.score);
+        shared_.cellkomen = sheet.text(r, col.comment);
+        c("na", row).setCaption(shared_.cellna);
+        c("pnt", row).setNumber(shared_.cellpnt);
+        c("komen", row).setCaption(shared_.cellkomen);
+    }
+}
+
+void RankingBoard::readNoRows() {
+    for (row = 0; row < kPlaces; ++row) {
+        shared_.cellna.clear();
+        shared_.cellpnt = 0;
+        shared_.cellkomen.clear();
+        c("na", row).setCaption(shared_.cellna);
+        c("pnt", row).setNumber(shared_.cellpnt);
+        c("komen", row).setCaption(shared_.cellkomen);
+    }
+}
+
+void RankingBoard::writeRows(Sheet& sheet) {
+    const Columns col = columnsOf(corner_);
+    for (row = 0; row < kPlaces; ++row) {
+        const int r = kFirstRow + row;
+        sheet.setText(r, col.name, c("na", row).caption());
+        sheet.setNumber(r, col.score, c("pnt", row).number());
+        sheet.setText(r, col.comment, c("komen", row).caption());
+    }
+}
+
+void ViewBoard::load() {
+    rankings_.openWorkbook();
+    const Outcome outcome = shared_.book->read([this](const Sheet& sheet) { readRows(sheet); });
+    if (!outcome.ok())
+        readNoRows(); // openWorkbook has already told the player why
+}
+
+void RegisterBoard::load() {
+    if (!shared_.book) // opened on its own, without a game before it
+        rankings_.openWorkbook();
+
+    // The workbook is locked from reading the rows to saving them, so that a
+    // second copy of the game registering at the same time keeps its entry.
+    // No box is shown while the lock is held: the verdict waits until after.
+    bool inserted = false;
+    bool edited = false;
+    Outcome outcome;
+    for (;;) {
+        outcome = shared_.book->modify(
+            [&](Sheet& sheet) {
+                readRows(sheet);
+                inserted = insertPending();
+                writeRows(sheet);
+                edited = true;
+            },
+            rankings_.lockWaitMs());
+        if (outcome.kind != Outcome::Kind::LockBusy || !runtime().retry(outcome.message))
+            break;
+    }
+    if (!edited) {
+        readNoRows();
+        inserted = insertPending();
+    }
+    if (!outcome.ok())
+        message(outcome.message + QStringLiteral("\n") + kNotSaved);
+    if (!inserted)
+        message(kOutsideRanking);
+
+    shared_.newpnt = 0;
+    shared_.newna = QStringLiteral("0");
+    shared_.newkomen = QStringLiteral("0");
+}
+
+bool RegisterBoard::insertPending() {
+    if (shared_.newpnt > c("pnt", 0).number()) {
+        oldna = c("na", 0).caption();
+        oldpnt = c("pnt", 0).integer();
+        oldkomen = c("komen", 0).caption();
+        putPending(0);
+        moveRow(1, 2);
+        c("na", 1).setCaption(oldna);
+        c("pnt", 1).setNumber(oldpnt);
+        c("komen", 1).setCaption(oldkomen);
+        return true;
+    }
+    if (shared_.newpnt > c("pnt", 1).number()) {
+        moveRow(1, 2);
+        putPending(1);
+        return true;
+    }
+    if (shared_.newpnt > c("pnt", 2).number()) {
+        putPending(2);
+        return true;
+    }
+    return false;
+}
+
+void RegisterBoard::moveRow(int from, int to) {
+    c("na", to).setCaption(c("na", from).caption());
+    c("pnt", to).setCaption(c("pnt", from).caption());
+    c("komen", to).setCaption(c("komen", from).caption());
+}
+
+void RegisterBoard::putPending(int place) {
+    c("na", place).setCaption(shared_.newna);
+    c("pnt", place).setNumber(shared_.newpnt);
+    c("komen", place).setCaption(shared_.newkomen);
+}
+
+} // namespace ranking

@@ -1,0 +1,18 @@
+#include "ranking/Rankings.h"
+
+#include "forms/Runtime.h"
+#include "ranking/RankingBook.h"
+
+namespace ranking {
+
+Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs)
+    : path_(std::move(path)), shared_(shared), runtime_(runtime), lockWaitMs_(lockWaitMs) {}
+
+void Rankings::openWorkbook() {
+    shared_.book = std::make_shared<RankingBook>(path_);
+    const Outcome outcome = shared_.book->open(lockWaitMs_);
+    if (!outcome.ok())
+        runtime_.message(outcome.message);
+}
+
+} // namespace ranking
