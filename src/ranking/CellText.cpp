@@ -111,17 +111,6 @@ std::optional<double> parseCellNumber(std::string_view v) {
     return value;
 }
 
-QString plainDecimal(double value) {
-    if (value == 0 || !std::isfinite(value))
-        return QStringLiteral("0");
-    char buffer[400];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (ec != std::errc())
-        return QStringLiteral("0");
-    return QString::fromLatin1(buffer, end - buffer);
-}
-
 std::string cellNumberText(double value) {
     if (value == 0)
         return "0";
@@ -132,19 +121,6 @@ std::string cellNumberText(double value) {
         if (c == 'e')
             c = 'E';
     return text;
-}
-
-qint16 roundScore(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 32767)
-        return 32767;
-    if (value <= -32768)
-        return -32768;
-    double r = std::round(value); // halves away from zero
-    if (std::fabs(value - std::trunc(value)) == 0.5)
-        r = 2.0 * std::round(value / 2.0);
-    return qint16(r);
 }
 
 } // namespace ranking

@@ -27,13 +27,7 @@ QString truncateCellText(const QString& text);
 // Parses the content of a <v> element as a finite number (surrounding blanks allowed).
 std::optional<double> parseCellNumber(std::string_view v);
 
-// Plain decimal text of a number: "12", "-3", "29.5", never an exponent; -0 is "0".
-QString plainDecimal(double value);
-
 // Shortest text that reads back as exactly `value`, for a <v> element ("80", "2.5", "1E+20").
 std::string cellNumberText(double value);
-
-// Rounds to the nearest integer with halves to even, saturating at the qint16 range.
-qint16 roundScore(double value);
 
 } // namespace ranking

@@ -1,5 +1,7 @@
 #include "ranking/Sheet.h"
 
+#include "forms/Caption.h"
+
 #include "ranking/SheetModel.h"
 #include "ranking/XmlPart.h"
 
@@ -304,7 +306,7 @@ QString SheetModel::text(int row, int col) const {
     if (*t && std::strcmp(t, "n") != 0) // "e" (error), "d" (date) and anything unknown: as stored
         return fromUtf8(v);
     if (const auto value = parseCellNumber(v))
-        return plainDecimal(*value);
+        return forms::str(*value);
     return fromUtf8(v);
 }
 
@@ -359,7 +361,7 @@ QString Sheet::text(int row, int col) const {
 
 qint16 Sheet::score(int row, int col) const {
     const auto value = m_.number(row, col);
-    return value ? roundScore(*value) : qint16(0);
+    return value ? forms::toInt16(*value) : qint16(0);
 }
 
 std::optional<double> Sheet::number(int row, int col) const {
