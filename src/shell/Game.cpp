@@ -1,6 +1,10 @@
 #include "shell/Game.h"
 
 #include "ranking/RankingBoard.h"
+#include "renda/RendaGame.h"
+#include "renda/RendaMenu.h"
+#include "renda/RendaResult.h"
+#include "renda/RendaRules.h"
 #include "shell/HiddenPages.h"
 #include "shell/MainScreen.h"
 #include "shell/PlaceholderScreens.h"
@@ -16,7 +20,10 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<MainScreen>(shared_);
     runtime_.add<KakusiScreen>();
     runtime_.add<Kakusi2Screen>();
-    runtime_.add<PlaceholderScreen>(kRendaPlaceholder);
+    runtime_.add<renda::RendaMenu>();
+    runtime_.add<renda::RendaRules>();
+    runtime_.add<renda::RendaGame>(shared_, rankings_);
+    runtime_.add<renda::RendaResult>(shared_);
     runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
     runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
     runtime_.add<PlaceholderScreen>(kIkuseiPlaceholder);

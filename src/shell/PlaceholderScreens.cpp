@@ -7,8 +7,6 @@ using namespace forms;
 PlaceholderScreen::PlaceholderScreen(Runtime& runtime, const ScreenDesign& design)
     : Screen(runtime, design) {}
 
-const ScreenDesign kRendaPlaceholder{
-    .name = "renda", .caption = "Form2", .width = 5880, .height = 3360, .back = 0x00808000};
 const ScreenDesign kMoguraPlaceholder{
     .name = "mogura", .caption = "Form2", .width = 7635, .height = 4110, .back = 0x00004080};
 const ScreenDesign kSurotoPlaceholder{
