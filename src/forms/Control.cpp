@@ -47,13 +47,17 @@ QWidget* createWidget(const ControlDesign& d, QWidget* parent) {
         return picture;
     }
     case Kind::Button:
-        return d.graphical ? new PictureButton(parent) : new QPushButton(parent);
+        return d.graphical ? new GraphicalButton(parent) : new QPushButton(parent);
     case Kind::OptionButton:
         return new QRadioButton(parent);
     case Kind::TextBox: {
         auto* text = new QPlainTextEdit(parent);
         text->setReadOnly(!d.enabled);
         text->setFocusPolicy(d.enabled ? Qt::StrongFocus : Qt::NoFocus);
+        if (!d.enabled) { // scroll bars that nobody can use would only hide text
+            text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
         return text;
     }
     case Kind::ProgressBar: {
@@ -201,7 +205,7 @@ void Control::setPicture(Picture picture) {
 void Control::showPicture() {
     const QPixmap pixmap = picture_ ? *picture_ : QPixmap();
     if (kind_ == Kind::Button) {
-        if (auto* button = qobject_cast<PictureButton*>(widget_))
+        if (auto* button = qobject_cast<GraphicalButton*>(widget_))
             button->setPicture(pixmap);
         else
             static_cast<QPushButton*>(widget_)->setIcon(QIcon(pixmap));

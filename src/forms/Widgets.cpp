@@ -1,8 +1,10 @@
 #include "forms/Widgets.h"
 
 #include <QPainter>
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QStyleOption>
+#include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -22,32 +24,37 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT clicked();
 }
 
-void PictureButton::setPicture(const QPixmap& picture) {
+void GraphicalButton::setPicture(const QPixmap& picture) {
     picture_ = picture;
     update();
 }
 
-void PictureButton::paintEvent(QPaintEvent* event) {
-    if (picture_.isNull()) {
-        QPushButton::paintEvent(event);
-        return;
-    }
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text.clear();
-    option.icon = QIcon();
-    painter.drawControl(QStyle::CE_PushButton, option);
+void GraphicalButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QBrush face = palette().brush(QPalette::Button);
+    qDrawWinButton(&painter, rect(), palette(), isDown() || isChecked(), &face);
 
-    constexpr int kMargin = 2;
-    QRect area = rect().adjusted(kMargin, 1, -kMargin, -1);
-    const QPixmap shown =
-        isEnabled() ? picture_ : style()->generatedIconPixmap(QIcon::Disabled, picture_, &option);
-    const int y = std::max(0, (height() - shown.height()) / 2);
-    painter.drawPixmap(area.left(), y, shown);
-    area.setLeft(area.left() + shown.width());
+    constexpr int kMargin = 3;
+    QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    if (isDown())
+        area.translate(1, 1);
+    if (!picture_.isNull()) {
+        QStyleOption option;
+        option.initFrom(this);
+        const QPixmap shown =
+            isEnabled() ? picture_
+                        : style()->generatedIconPixmap(QIcon::Disabled, picture_, &option);
+        painter.drawPixmap(area.left(), std::max(0, (height() - shown.height()) / 2), shown);
+        area.setLeft(area.left() + shown.width());
+    }
     style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
                           palette(), isEnabled(), text(), QPalette::ButtonText);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 LineWidget::LineWidget(QPoint from, QPoint to, QWidget* parent) : QWidget(parent) {

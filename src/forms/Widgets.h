@@ -27,10 +27,10 @@ class ClickableLabel : public QLabel {
     bool pressed_ = false;
 };
 
-// A graphical button: its picture at the left, the caption beside it,
-// wrapped onto a second line when the button is narrow. Without a picture it
-// is an ordinary button in its back colour.
-class PictureButton : public QPushButton {
+// A graphical button: a flat face in its back colour with a raised edge
+// (sunken while pressed), its picture at the left and the caption beside it,
+// wrapped onto a second line when the button is narrow.
+class GraphicalButton : public QPushButton {
     Q_OBJECT
   public:
     using QPushButton::QPushButton;
