@@ -42,18 +42,18 @@ QStringList substitutesFor(const QString& designFamily) {
     return (s ? s->faces : QStringList{designFamily}) + kLastResort;
 }
 
-QFont designFont(const FontSpec& spec) {
+QFont designFont(const FontSpec& wanted) {
     QFont font = defaultFont();
     QFont::Weight weight = QFont::Normal;
-    if (spec.family) {
-        const QString family = QString::fromUtf8(spec.family);
+    if (wanted.family) {
+        const QString family = QString::fromUtf8(wanted.family);
         font.setFamilies(substitutesFor(family));
         if (const Substitute* s = find(family))
             weight = s->weight;
     }
-    if (spec.points > 0)
-        font.setPixelSize(int(std::lround(spec.points * 96.0 / 72.0)));
-    font.setWeight(spec.bold ? std::max(weight, QFont::Bold) : weight);
+    if (wanted.points > 0)
+        font.setPixelSize(int(std::lround(wanted.points * 96.0 / 72.0)));
+    font.setWeight(wanted.bold ? std::max(weight, QFont::Bold) : weight);
     return font;
 }
 

@@ -15,7 +15,7 @@ QStringList substitutesFor(const QString& designFamily);
 
 // The font for a control or screen; points become pixels at 96 per inch so
 // that text fits the twip-measured boxes on every platform.
-QFont designFont(const FontSpec& spec);
+QFont designFont(const FontSpec& wanted);
 
 // The application's default face, for controls and screens without a font.
 QFont defaultFont();
