@@ -8,11 +8,8 @@
 // Measured idle, with one other thread spinning (the second core busy on a
 // two-core machine), and with as many spinning threads as there are cores.
 
-#include "forms/QtServices.h"
-#include "forms/Random.h"
-#include "forms/TestServices.h"
+#include "RendaBench.h"
 #include "shell/CommandLine.h"
-#include "shell/Game.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,18 +28,6 @@
 #include <vector>
 
 namespace {
-
-void click(QWidget* target) {
-    QWidget* top = target->window();
-    const QPointF at = target->mapTo(top, target->rect().center());
-    const QPointF global = target->mapToGlobal(target->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &release);
-}
 
 // Notes when the tap button is disabled (the tenth tick of the clock) and
 // quits the loop when the game's window is hidden (its screen closes).
@@ -68,17 +53,7 @@ class Watch : public QObject {
     QElapsedTimer& timer_;
 };
 
-struct Bench {
-    QTemporaryDir dir;
-    forms::QtClock clock;
-    forms::ScriptedBoxes boxes;
-    forms::CountingBeeper beeper;
-    forms::Random random{1, [] { return quint64(0); }};
-    shell::Game game{{clock, boxes, beeper, random}, dir.filePath(QStringLiteral("ranking.xlsx"))};
-
-    Bench() {
-        game.runtime().setOnEnd([] {});
-    }
+struct Bench : bench::RendaGameOnRealClock {
 
     struct Length {
         double clockOutMs, closedMs;
@@ -86,11 +61,7 @@ struct Bench {
 
     // One game without taps.
     Length gameLength() {
-        forms::Runtime& rt = game.runtime();
-        rt.endSystem();
-        rt.open(QStringLiteral("rendamain"));
-        forms::Screen& screen = rt.screen(QStringLiteral("rendamain"));
-        QCoreApplication::processEvents();
+        forms::Screen& screen = openFreshGame();
         QEventLoop loop;
         QElapsedTimer timer;
         Watch watch(loop, timer);
@@ -98,9 +69,9 @@ struct Bench {
         screen.c("Command3").widget()->installEventFilter(&watch);
         QWidget* start = screen.c("Command1").widget();
         timer.start();
-        click(start);
+        bench::click(start);
         loop.exec();
-        rt.endSystem();
+        game.runtime().endSystem();
         return {watch.clockOutNs / 1e6, watch.closedNs / 1e6};
     }
 };

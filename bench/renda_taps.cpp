@@ -14,11 +14,8 @@
 //    event loop, for a whole game; the score must equal the clicks made while
 //    the button was enabled.
 
-#include "forms/QtServices.h"
-#include "forms/Random.h"
-#include "forms/TestServices.h"
+#include "RendaBench.h"
 #include "shell/CommandLine.h"
-#include "shell/Game.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,41 +33,10 @@
 
 namespace {
 
-// A press and release at the middle of `target`, delivered through its window.
-void click(QWidget* target) {
-    QWidget* top = target->window();
-    QWindow* window = top->windowHandle();
-    const QPointF at = target->mapTo(top, target->rect().center());
-    const QPointF global = target->mapToGlobal(target->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &release);
-}
-
-struct Bench {
-    QTemporaryDir dir;
-    forms::QtClock clock;
-    forms::ScriptedBoxes boxes;
-    forms::CountingBeeper beeper;
-    forms::Random random{1, [] { return quint64(0); }};
-    shell::Game game{{clock, boxes, beeper, random}, dir.filePath(QStringLiteral("ranking.xlsx"))};
-
-    Bench() {
-        game.runtime().setOnEnd([] {});
-    }
-    forms::Screen& tapGame() { return game.runtime().screen(QStringLiteral("rendamain")); }
+struct Bench : bench::RendaGameOnRealClock {
 
     // Opens the game and presses スタート.
-    void start() {
-        game.runtime().endSystem();
-        beeper.count = 0;
-        game.runtime().open(QStringLiteral("rendamain"));
-        QCoreApplication::processEvents();
-        click(tapGame().c("Command1").widget());
-    }
+    void start() { bench::click(openFreshGame().c("Command1").widget()); }
     QString count() { return tapGame().c("Label1").caption(); }
 };
 
@@ -85,7 +51,7 @@ int burst(Bench& b, double seconds, qint64 fixedClicks) {
         qint64 sent = 0;
         while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
             for (int i = 0; i < 100; ++i, ++sent)
-                click(button);
+                bench::click(button);
             QCoreApplication::processEvents();
         }
         const double s = t.nsecsElapsed() / 1e9;
@@ -105,7 +71,7 @@ int burst(Bench& b, double seconds, qint64 fixedClicks) {
         qint64 sent = 0;
         while (sent < fixedClicks && screen.isOpen()) {
             for (int i = 0; i < 100 && sent < fixedClicks; ++i, ++sent)
-                click(button);
+                bench::click(button);
             QCoreApplication::processEvents();
         }
         const double s = t.nsecsElapsed() / 1e9;
@@ -142,7 +108,7 @@ int paced(Bench& b) {
             return;
         }
         if (button->isEnabled()) {
-            click(button);
+            bench::click(button);
             ++sent;
         }
     });

@@ -3,7 +3,6 @@
 // beeps, a seeded random source and a scratch ranking workbook. Windows are
 // real widgets on the offscreen platform.
 
-#include "forms/Random.h"
 #include "forms/TestServices.h"
 #include "shell/Game.h"
 
@@ -12,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class Harness {
+class Harness : public forms::ScriptedServices {
   public:
     explicit Harness(QString rankingPath = {})
-        : game_({clock, boxes, beeper, random},
+        : game_(services(),
                 rankingPath.isEmpty() ? dir.filePath(QStringLiteral("ランキング.xlsx"))
                                       : rankingPath,
                 true, /*lockWaitMs=*/0) {
@@ -59,10 +58,6 @@ class Harness {
     static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QTemporaryDir dir;
-    forms::VirtualClock clock;
-    forms::ScriptedBoxes boxes;
-    forms::CountingBeeper beeper;
-    forms::Random random{42, [] { return quint64(1234); }};
     bool ended = false;
 
   private:

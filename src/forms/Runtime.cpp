@@ -49,7 +49,7 @@ void Runtime::open(const QString& name) {
         return;
     }
     s.build();
-    run([&] { s.load(); });
+    s.load();
     if (showWindows_ && s.isOpen())
         s.window()->show();
 }
@@ -74,14 +74,10 @@ void Runtime::endSystem() {
         onEnd_();
 }
 
-void Runtime::run(const std::function<void()>& handler) {
-    handler();
-}
-
 void Runtime::deliverTick(const std::function<void()>& handler) {
     if (inModal())
         return; // dropped: see the note at the top of Runtime.h
-    run(handler);
+    handler();
 }
 
 void Runtime::message(const QString& text) {

@@ -19,13 +19,6 @@
 
 namespace forms {
 
-struct Services {
-    Clock& clock;
-    Boxes& boxes;
-    Beeper& beeper;
-    Random& random;
-};
-
 class Runtime {
   public:
     // With showWindows false, screens are built and run but never shown
@@ -54,8 +47,7 @@ class Runtime {
     // What ending means: quits the application unless replaced (tests, snapshots).
     void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
-    // Runs a handler; timer ticks go through deliverTick.
-    void run(const std::function<void()>& handler);
+    // Runs a timer's tick unless a box is open.
     void deliverTick(const std::function<void()>& handler);
     bool inModal() const { return modalDepth_ > 0; }
 

@@ -89,9 +89,9 @@ void Screen::build() {
         }
         auto control = std::make_unique<Control>(d, window);
         if (const auto it = clickHandlers_.find(name); it != clickHandlers_.end())
-            control->onClick([this, h = it->second] { runtime_.run(h); });
+            control->onClick(it->second);
         else if (const auto at = arrayClickHandlers_.find(name); at != arrayClickHandlers_.end())
-            control->onClick([this, h = at->second, i = d.index] { runtime_.run([&] { h(i); }); });
+            control->onClick([h = at->second, i = d.index] { h(i); });
         window->addControl(std::move(control));
     }
     // Buttons and other windowed controls stand in front of labels and pictures.
@@ -110,7 +110,7 @@ void Screen::destroy() {
     Window* window = window_;
     window_ = nullptr;
     window->destroyTimers();
-    window->closing = true;
+    window->onCloseBox = nullptr;
     window->hide();
     // A handler of this window may still be on the stack (a button that
     // closes its own screen), so the widgets go when control returns to Qt.

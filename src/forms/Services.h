@@ -2,6 +2,8 @@
 // What the screens need from the outside world, behind small interfaces so that
 // tests can drive time, answer the boxes and count the beeps.
 
+#include "forms/Random.h"
+
 #include <QString>
 
 #include <functional>
@@ -41,6 +43,14 @@ class Beeper {
   public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
+};
+
+// Everything a runtime needs from outside.
+struct Services {
+    Clock& clock;
+    Boxes& boxes;
+    Beeper& beeper;
+    Random& random;
 };
 
 } // namespace forms

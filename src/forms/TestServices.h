@@ -55,4 +55,15 @@ class CountingBeeper : public Beeper {
     int count = 0;
 };
 
+// The test services together, for a game that no player drives: tests and
+// snapshots.
+struct ScriptedServices {
+    VirtualClock clock;
+    ScriptedBoxes boxes;
+    CountingBeeper beeper;
+    Random random{42, [] { return quint64(1234); }};
+
+    Services services() { return {clock, boxes, beeper, random}; }
+};
+
 } // namespace forms

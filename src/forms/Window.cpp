@@ -73,12 +73,9 @@ void Window::paintEvent(QPaintEvent* event) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    if (!closing && onCloseBox) {
-        event->ignore();
+    event->ignore(); // the screen decides: closing it hides and deletes this window
+    if (onCloseBox)
         onCloseBox();
-        return;
-    }
-    event->accept();
 }
 
 } // namespace forms

@@ -30,10 +30,9 @@ class Window : public QWidget {
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 
     void setBackColour(Colour colour);
-    // Called when the player closes the window with its close box.
+    // Called when the player closes the window with its close box; cleared
+    // when the screen closes the window itself.
     std::function<void()> onCloseBox;
-    // Set while the screen itself closes the window.
-    bool closing = false;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

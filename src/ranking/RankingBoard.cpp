@@ -22,24 +22,13 @@ RankingBoard::RankingBoard(forms::Runtime& runtime, const BoardSetup& setup,
     });
 }
 
-void RankingBoard::readRows(const Sheet& sheet) {
+void RankingBoard::readRows(const Sheet* sheet) {
     const Columns col = columnsOf(corner_);
     for (row = 0; row < kPlaces; ++row) {
         const int r = kFirstRow + row;
-        shared_.cellna = sheet.text(r, col.name);
-        shared_.cellpnt = sheet.score(r, col.score);
-        shared_.cellkomen = sheet.text(r, col.comment);
-        c("na", row).setCaption(shared_.cellna);
-        c("pnt", row).setNumber(shared_.cellpnt);
-        c("komen", row).setCaption(shared_.cellkomen);
-    }
-}
-
-void RankingBoard::readNoRows() {
-    for (row = 0; row < kPlaces; ++row) {
-        shared_.cellna.clear();
-        shared_.cellpnt = 0;
-        shared_.cellkomen.clear();
+        shared_.cellna = sheet ? sheet->text(r, col.name) : QString();
+        shared_.cellpnt = sheet ? sheet->score(r, col.score) : qint16(0);
+        shared_.cellkomen = sheet ? sheet->text(r, col.comment) : QString();
         c("na", row).setCaption(shared_.cellna);
         c("pnt", row).setNumber(shared_.cellpnt);
         c("komen", row).setCaption(shared_.cellkomen);
@@ -58,9 +47,9 @@ void RankingBoard::writeRows(Sheet& sheet) {
 
 void ViewBoard::load() {
     rankings_.openWorkbook();
-    const Outcome outcome = shared_.book->read([this](const Sheet& sheet) { readRows(sheet); });
+    const Outcome outcome = shared_.book->read([this](const Sheet& sheet) { readRows(&sheet); });
     if (!outcome.ok())
-        readNoRows(); // openWorkbook has already told the player why
+        readRows(nullptr); // openWorkbook has already told the player why
 }
 
 void RegisterBoard::load() {
@@ -76,7 +65,7 @@ void RegisterBoard::load() {
     for (;;) {
         outcome = shared_.book->modify(
             [&](Sheet& sheet) {
-                readRows(sheet);
+                readRows(&sheet);
                 inserted = insertPending();
                 writeRows(sheet);
                 edited = true;
@@ -86,7 +75,7 @@ void RegisterBoard::load() {
             break;
     }
     if (!edited) {
-        readNoRows();
+        readRows(nullptr);
         inserted = insertPending();
     }
     if (!outcome.ok())

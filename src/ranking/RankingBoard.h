@@ -30,10 +30,9 @@ class RankingBoard : public forms::Screen {
     qint16 row = 0; // the row counter of the reading loop
 
   protected:
-    void readRows(const Sheet& sheet);
+    // Reads the corner's rows; without a readable workbook (nullptr) they are empty.
+    void readRows(const Sheet* sheet);
     void writeRows(Sheet& sheet);
-    // Rows as a workbook that cannot be read gives them: empty.
-    void readNoRows();
 
     const Corner corner_;
     SharedVariables& shared_;

@@ -3,6 +3,7 @@
 // ranked game or on a view-only board, with any problem shown to the player
 // at once.
 
+#include "ranking/RankingBook.h"
 #include "ranking/SharedVariables.h"
 
 #include <QString>
@@ -17,7 +18,8 @@ class Rankings {
   public:
     // lockWaitMs: how long a registration waits for another copy of the game
     // that is writing the same workbook before it asks to retry.
-    Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs = 2000);
+    Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime,
+             int lockWaitMs = RankingBook::kDefaultLockWaitMs);
 
     const QString& path() const { return path_; }
     int lockWaitMs() const { return lockWaitMs_; }

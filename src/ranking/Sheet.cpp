@@ -320,13 +320,19 @@ std::optional<double> SheetModel::number(int row, int col) const {
     return parseCellNumber(nodeText(xml::child(c, "v")));
 }
 
-void SheetModel::setText(int row, int col, const QString& text) {
+pugi::xml_node SheetModel::emptyCellForWrite(int row, int col) {
     if (!validPos(row, col))
-        return;
+        return {};
     pugi::xml_node cell = cellForWrite(row, col);
+    if (cell)
+        clearValue(cell, row, col);
+    return cell;
+}
+
+void SheetModel::setText(int row, int col, const QString& text) {
+    pugi::xml_node cell = emptyCellForWrite(row, col);
     if (!cell)
         return;
-    clearValue(cell, row, col);
     const QString stored = truncateCellText(text);
     cell.append_attribute("t") = "inlineStr";
     pugi::xml_node is = addValueChild(cell, "is");
@@ -337,12 +343,9 @@ void SheetModel::setText(int row, int col, const QString& text) {
 }
 
 void SheetModel::setNumber(int row, int col, double value) {
-    if (!validPos(row, col))
-        return;
-    pugi::xml_node cell = cellForWrite(row, col);
+    pugi::xml_node cell = emptyCellForWrite(row, col);
     if (!cell)
         return;
-    clearValue(cell, row, col);
     pugi::xml_node v = addValueChild(cell, "v");
     if (std::isfinite(value)) {
         v.append_child(pugi::node_pcdata).set_value(cellNumberText(value).c_str());

@@ -61,6 +61,9 @@ struct SheetModel {
     pugi::xml_node rowForWrite(int row);
     int newCellStyle(const pugi::xml_node& row, int col) const;
     void clearValue(pugi::xml_node cell, int row, int col);
+    // The cell to write at a valid position, its old value and formula gone;
+    // null outside the worksheet.
+    pugi::xml_node emptyCellForWrite(int row, int col);
     pugi::xml_node addValueChild(pugi::xml_node cell, const char* local);
 };
 

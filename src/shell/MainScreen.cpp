@@ -16,6 +16,7 @@ constexpr const char* kGothic = "ＭＳ Ｐゴシック";
 // Where the figures turn round, in twips.
 constexpr double kEarsStep = 100, kEarsHighest = 1900, kEarsStart = 2760;
 constexpr double kFaceStep = 100, kFaceLowest = 3860, kFaceStart = 3000;
+constexpr double kGreetingStep = 100;
 constexpr double kRunStep = 100, kRunLeftEnd = -2280, kRunLeftStart = 7320;
 } // namespace
 
@@ -207,7 +208,7 @@ void MainScreen::moveEarsFaceAndGreeting() {
         face.setTop(kFaceStart);
 
     Control& greeting = c("Label4");
-    greeting.setLeft(greeting.left() + 100);
+    greeting.setLeft(greeting.left() + kGreetingStep);
     if (greeting.left() > scaleWidth()) {
         greeting.setLeft(0);
         if (aisatu == 0) {

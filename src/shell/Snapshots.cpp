@@ -1,6 +1,5 @@
 #include "shell/Snapshots.h"
 
-#include "forms/Random.h"
 #include "forms/TestServices.h"
 #include "shell/Game.h"
 
@@ -24,12 +23,8 @@ int writeSnapshots(const QString& dir) {
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return -1;
-    forms::VirtualClock clock;
-    forms::ScriptedBoxes boxes;
-    forms::CountingBeeper beeper;
-    forms::Random random(1, [] { return quint64(0); });
-    Game game({clock, boxes, beeper, random}, scratch.filePath(QStringLiteral("ランキング.xlsx")),
-              false);
+    forms::ScriptedServices scripted;
+    Game game(scripted.services(), scratch.filePath(QStringLiteral("ランキング.xlsx")), false);
     game.runtime().setOnEnd([] {});
     int written = 0;
     for (const QString& name : game.runtime().screenNames()) {
