@@ -100,7 +100,7 @@ Control::Control(const ControlDesign& d, QWidget* parent)
     setCaption(QString::fromUtf8(d.caption));
     applyColours();
     if (d.picture)
-        setPicture(loadPicture(d.picture));
+        setPicture(loadPicture(d.picture, QString::fromUtf8(d.pictureName)));
     widget_->setEnabled(d.enabled);
     widget_->setVisible(visible_);
 }
@@ -127,8 +127,14 @@ void Control::setCaption(const QString& text) {
     default:
         break;
     }
-    // Screen readers and UI automation read the caption; a blank control says its name.
-    widget_->setAccessibleName(text.isEmpty() ? widget_->objectName() : text);
+    updateAccessibleName();
+}
+
+void Control::updateAccessibleName() {
+    // Screen readers and UI automation read the caption, or for a picture the
+    // name of what it shows; a blank control says its name.
+    const QString spoken = kind_ == Kind::Picture && picture_ ? picture_->name : caption_;
+    widget_->setAccessibleName(spoken.isEmpty() ? widget_->objectName() : spoken);
 }
 
 void Control::setVisible(bool visible) {
@@ -200,10 +206,11 @@ void Control::applyColours() {
 void Control::setPicture(Picture picture) {
     picture_ = std::move(picture);
     showPicture();
+    updateAccessibleName();
 }
 
 void Control::showPicture() {
-    const QPixmap pixmap = picture_ ? *picture_ : QPixmap();
+    const QPixmap pixmap = picture_ ? picture_->pixmap : QPixmap();
     if (kind_ == Kind::Button) {
         if (auto* button = qobject_cast<GraphicalButton*>(widget_))
             button->setPicture(pixmap);

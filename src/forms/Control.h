@@ -67,6 +67,7 @@ class Control {
     void place();
     void applyColours();
     void showPicture();
+    void updateAccessibleName();
 
     QString name_;
     int index_;

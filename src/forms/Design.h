@@ -43,6 +43,7 @@ struct ControlDesign {
     bool transparent = false;      // a label that lets the screen show through
     bool graphical = false;        // a button that shows its back colour and picture
     const char* picture = nullptr; // resource name, e.g. "main_Command1.svg"
+    const char* pictureName = "";  // what the picture shows, read out by screen readers
     bool stretch = false;          // picture fills its frame instead of natural size
     bool enabled = true;           // for a timer: running
     bool visible = true;

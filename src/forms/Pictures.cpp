@@ -23,14 +23,14 @@ QPixmap render(const QString& path) {
 
 } // namespace
 
-Picture loadPicture(const char* resource) {
+Picture loadPicture(const char* resource, const QString& name) {
     // The pixels are rendered once per file; each load is still its own picture.
     static QHash<QString, QPixmap> rendered;
     const QString path = QStringLiteral(":/") + QString::fromUtf8(resource);
     auto it = rendered.find(path);
     if (it == rendered.end())
         it = rendered.insert(path, render(path));
-    return std::make_shared<const QPixmap>(*it);
+    return std::make_shared<const PictureData>(PictureData{*it, name});
 }
 
 } // namespace forms

@@ -22,7 +22,7 @@ Window::Window(const ScreenDesign& design) {
             QRect(QPoint(toPixels(design.position->left), toPixels(design.position->top)), inner));
     setFixedSize(inner);
     if (design.picture)
-        picture_ = *loadPicture(design.picture);
+        picture_ = loadPicture(design.picture)->pixmap;
     setAutoFillBackground(true);
     setBackColour(design.back.value_or(kButtonFace));
     if (design.fore) {

@@ -187,14 +187,28 @@ TEST(ScreenLifecycle, ControlsAreRealWidgetsNamedAfterThemWithAccessibleCaptions
 TEST(Pictures, AreSharedByReferenceAndComparedByIdentity) {
     const Picture a = loadPicture("main_Command1.svg");
     const Picture b = loadPicture("main_Command1.svg");
-    EXPECT_FALSE(a->isNull());
-    EXPECT_EQ(a->size(), QSize(48, 56));
+    EXPECT_FALSE(a->pixmap.isNull());
+    EXPECT_EQ(a->pixmap.size(), QSize(48, 56));
     EXPECT_NE(a, b) << "two loads are two pictures";
     Harness h;
     h.open("main");
     h.c("main", "Command2").setPicture(h.c("main", "Command1").picture());
     EXPECT_EQ(h.c("main", "Command2").picture(), h.c("main", "Command1").picture());
-    EXPECT_TRUE(loadPicture("no_such_picture.svg")->isNull());
+    EXPECT_TRUE(loadPicture("no_such_picture.svg")->pixmap.isNull());
+}
+
+TEST(Pictures, APictureControlIsReadOutByTheNameOfWhatItShowsAndFollowsItsPicture) {
+    const ControlDesign design{.name = "gazou",
+                               .kind = Kind::Picture,
+                               .index = 3,
+                               .rect = {0, 0, 600, 600},
+                               .picture = "main_Command1.svg",
+                               .pictureName = "穴"};
+    QWidget parent;
+    Control hole(design, &parent);
+    EXPECT_EQ(hole.widget()->accessibleName(), QStringLiteral("穴"));
+    hole.setPicture(loadPicture("main_Command2.svg", QStringLiteral("ソロ土竜")));
+    EXPECT_EQ(hole.widget()->accessibleName(), QStringLiteral("ソロ土竜"));
 }
 
 TEST(RandomSource, SeededDrawsRepeatAndReseedsAtTheSameInstantDiffer) {
