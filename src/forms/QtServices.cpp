@@ -36,8 +36,9 @@ QWidget* dialogParent() {
     return QApplication::activeWindow();
 }
 
+// The boxes carry the program's name as their title.
 QString title() {
-    return QApplication::applicationDisplayName();
+    return QStringLiteral("ワクモコ");
 }
 
 } // namespace

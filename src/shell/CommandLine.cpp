@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -20,8 +22,18 @@ namespace shell {
 
 void setUpApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("wakumoko"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ワクモコ"));
+    // No display name: window systems would append it to every window's
+    // title, and the windows carry their screen's caption alone. The desktop
+    // entry names the program.
+    QApplication::setDesktopFileName(QStringLiteral(WAKUMOKO_APP_ID));
     QApplication::setApplicationVersion(QStringLiteral(WAKUMOKO_VERSION));
+    // The whole interface is Japanese, so Qt's own texts (the buttons of the
+    // boxes) are too, whatever the system's language.
+    static QTranslator qtTexts;
+    if (qtTexts.isEmpty() &&
+        qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(forms::defaultFont());
     // Screens come and go; the runtime decides when the game ends.

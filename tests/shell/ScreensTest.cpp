@@ -6,7 +6,9 @@
 #include "shell/Snapshots.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 TEST(Screens, EveryWindowBuildsAtItsDesignWithEveryControl) {
@@ -19,6 +21,8 @@ TEST(Screens, EveryWindowBuildsAtItsDesignWithEveryControl) {
         const auto& design = screen.design();
         EXPECT_EQ(screen.window()->size(), QSize(design.width / 15, design.height / 15))
             << name.toStdString();
+        EXPECT_EQ(screen.window()->windowHandle()->title(), QString::fromUtf8(design.caption))
+            << name.toStdString();
         for (const auto& d : design.controls) {
             if (d.kind == forms::Kind::Timer)
                 EXPECT_NO_FATAL_FAILURE(screen.timer(d.name));
@@ -30,6 +34,14 @@ TEST(Screens, EveryWindowBuildsAtItsDesignWithEveryControl) {
         h.rt().endSystem();
         h.flush();
     }
+}
+
+TEST(Screens, WindowSystemsShowTheCaptionAloneAsTheTitle) {
+    // A window system appends an application display name, once one is set,
+    // to every window title ("Form1 — ワクモコ"); the desktop entry carries
+    // the program's name instead.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(WAKUMOKO_APP_ID));
 }
 
 TEST(Screens, SnapshotsWriteEveryScreenAtItsInnerSize) {
