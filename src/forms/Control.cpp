@@ -132,9 +132,11 @@ void Control::setCaption(const QString& text) {
 
 void Control::updateAccessibleName() {
     // Screen readers and UI automation read the caption, or for a picture the
-    // name of what it shows; a blank control says its name.
-    const QString spoken = kind_ == Kind::Picture && picture_ ? picture_->name : caption_;
-    widget_->setAccessibleName(spoken.isEmpty() ? widget_->objectName() : spoken);
+    // name of what it shows. A blank control reads as blank, as it looks.
+    if (kind_ == Kind::Picture)
+        widget_->setAccessibleName(picture_ ? picture_->name : QString());
+    else
+        widget_->setAccessibleName(caption_);
 }
 
 void Control::setVisible(bool visible) {

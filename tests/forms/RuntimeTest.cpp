@@ -6,6 +6,7 @@
 #include "forms/Runtime.h"
 #include "forms/Window.h"
 
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -172,16 +173,30 @@ TEST(ScreenLifecycle, OpeningAnOpenScreenOnlyRaisesItAndClosingTheLastWindowEnds
     EXPECT_TRUE(h.ended);
 }
 
+namespace {
+// What a screen reader is told a widget is called.
+QString spokenName(const Control& control) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control.widget());
+    return a ? a->text(QAccessible::Name) : QStringLiteral("<no accessible interface>");
+}
+} // namespace
+
 TEST(ScreenLifecycle, ControlsAreRealWidgetsNamedAfterThemWithAccessibleCaptions) {
     Harness h;
     h.open("main");
     const Control& button = h.c("main", "Command1");
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(button.widget()));
     EXPECT_EQ(button.widget()->objectName(), QStringLiteral("Command1"));
-    EXPECT_EQ(button.widget()->accessibleName(), QStringLiteral("連打コーナーへ"));
+    EXPECT_EQ(spokenName(button), QStringLiteral("連打コーナーへ"));
     Control& label = h.c("main", "Label6");
+    EXPECT_EQ(spokenName(label), QString()) << "an empty caption reads as empty, not as the name";
     label.setCaption(QStringLiteral("x"));
-    EXPECT_EQ(label.widget()->accessibleName(), QStringLiteral("x"));
+    EXPECT_EQ(spokenName(label), QStringLiteral("x"));
+    label.setCaption(QString());
+    EXPECT_EQ(spokenName(label), QString());
+    Control& quit = h.c("main", "Command5");
+    quit.setCaption(QString());
+    EXPECT_EQ(spokenName(quit), QString());
 }
 
 TEST(Pictures, AreSharedByReferenceAndComparedByIdentity) {
@@ -206,9 +221,11 @@ TEST(Pictures, APictureControlIsReadOutByTheNameOfWhatItShowsAndFollowsItsPictur
                                .pictureName = "穴"};
     QWidget parent;
     Control hole(design, &parent);
-    EXPECT_EQ(hole.widget()->accessibleName(), QStringLiteral("穴"));
+    EXPECT_EQ(spokenName(hole), QStringLiteral("穴"));
     hole.setPicture(loadPicture("main_Command2.svg", QStringLiteral("ソロ土竜")));
-    EXPECT_EQ(hole.widget()->accessibleName(), QStringLiteral("ソロ土竜"));
+    EXPECT_EQ(spokenName(hole), QStringLiteral("ソロ土竜"));
+    hole.setPicture(nullptr);
+    EXPECT_EQ(spokenName(hole), QString()) << "no picture reads as empty, not as the name";
 }
 
 TEST(RandomSource, SeededDrawsRepeatAndReseedsAtTheSameInstantDiffer) {
