@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace forms {
 
@@ -86,14 +87,40 @@ qint16 toInt16(double value) {
 QString str(double value) {
     if (std::isnan(value))
         return QStringLiteral("0");
-    if (value == 0.0)
-        return QStringLiteral("0"); // no "-0"
-    char buffer[400];
+    if (std::isinf(value))
+        return QString::fromLatin1(value < 0 ? "-inf" : "inf");
+    // Fifteen significant digits, as the classic toolkit writes a double, so
+    // that 0.1 + 0.2 reads "0.3"; then laid out as plain decimal text.
+    char buffer[32];
     const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     if (ec != std::errc())
         return QStringLiteral("0");
-    return QString::fromLatin1(buffer, end - buffer);
+    const std::string_view text(buffer, end - buffer);
+    const bool negative = text.front() == '-';
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (char ch : text.substr(0, e))
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    if (digits == "0")
+        return QStringLiteral("0"); // no "-0"
+    // digits holds d.ddd… × 10^exponent.
+    std::string out = negative ? "-" : "";
+    const int point = exponent + 1; // digits before the decimal point
+    if (point <= 0) {
+        out += "0." + std::string(std::size_t(-point), '0') + digits;
+    } else if (std::size_t(point) >= digits.size()) {
+        out += digits + std::string(std::size_t(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, std::size_t(point)) + '.' + digits.substr(std::size_t(point));
+    }
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 } // namespace forms

@@ -22,7 +22,9 @@ inline qint16 int16Of(QStringView text) {
     return toInt16(val(text));
 }
 
-// Writes a number as plain decimal text: "10", "-3", "29.5"; never an exponent.
+// Writes a number as plain decimal text, "10", "-3", "29.5", rounded to 15
+// significant digits as the classic toolkit does ("0.3" for 0.1 + 0.2); never
+// an exponent.
 QString str(double value);
 
 } // namespace forms
