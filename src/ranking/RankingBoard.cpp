@@ -46,10 +46,13 @@ void RankingBoard::writeRows(Sheet& sheet) {
 }
 
 void ViewBoard::load() {
-    rankings_.openWorkbook();
+    // Looking creates nothing, not even a mistyped --ranking path's folders.
+    rankings_.openWorkbookToView();
     const Outcome outcome = shared_.book->read([this](const Sheet& sheet) { readRows(&sheet); });
-    if (!outcome.ok())
-        readRows(nullptr); // openWorkbook has already told the player why
+    if (!outcome.ok()) {
+        readRows(nullptr);
+        message(outcome.message);
+    }
 }
 
 void RegisterBoard::load() {

@@ -15,4 +15,8 @@ void Rankings::openWorkbook() {
         runtime_.message(outcome.message);
 }
 
+void Rankings::openWorkbookToView() {
+    shared_.book = std::make_shared<RankingBook>(path_);
+}
+
 } // namespace ranking

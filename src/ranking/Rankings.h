@@ -27,6 +27,9 @@ class Rankings {
     // Loads (or creates) the workbook and checks it, so that a problem shows
     // before the next screen; `book` refers to it afterwards either way.
     void openWorkbook();
+    // Refers `book` to the workbook for reading only: nothing is created, and
+    // a missing workbook reads as empty.
+    void openWorkbookToView();
 
   private:
     QString path_;

@@ -7,6 +7,7 @@
 #include "ranking/RankingBook.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <gtest/gtest.h>
 
@@ -168,11 +169,28 @@ TEST(RankingBoards, ViewOnlyBoardsShowTheRowsAndLeaveTheFileUntouched) {
     }
 }
 
-TEST(RankingBoards, ViewOnlyBoardCreatesAMissingWorkbookWithEmptyRows) {
-    Harness h;
+TEST(RankingBoards, ViewOnlyBoardReadsAMissingWorkbookAsEmptyAndCreatesNothing) {
+    QTemporaryDir dir;
+    const QString missingFolder = dir.filePath(QStringLiteral("typo/ランキング"));
+    Harness h(missingFolder + QStringLiteral("/ランキング.xlsx"));
     h.open("rentest");
     EXPECT_EQ(shownRows(h, "rentest"), (Rows{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}));
-    EXPECT_TRUE(QFile::exists(h.rankingPath()));
+    EXPECT_TRUE(h.boxes.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typo"))));
+}
+
+TEST(RankingBoards, ViewOnlyBoardSaysWhyAnUnreadableWorkbookShowsNoRows) {
+    Harness h;
+    {
+        QFile f(h.rankingPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a workbook");
+    }
+    h.open("moguratest");
+    EXPECT_EQ(shownRows(h, "moguratest"), (Rows{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}));
+    ASSERT_EQ(h.boxes.messages.size(), 1);
+    EXPECT_TRUE(h.boxes.messages[0].contains(h.rankingPath()));
+    EXPECT_EQ(bytesOf(h.rankingPath()), QByteArray("this is not a workbook"));
 }
 
 TEST(RankingBoards, UnreadableWorkbookIsReportedKeptAndTheEntryShownAsUnsaved) {
