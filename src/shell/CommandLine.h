@@ -9,7 +9,13 @@ namespace shell {
 // program, the tests and the benchmarks.
 void setUpApplication(QApplication& app);
 
-// Parses the options and runs what they ask for; returns the exit code.
+// Whether the command line starts the game, as opposed to a tool that shows
+// no window (help, snapshots, the ranking table) or a refused command line;
+// decided before the application exists, so that those work without a display.
+bool commandLineShowsWindows(int argc, char* argv[]);
+
+// Parses the options and runs what they ask for; returns the exit code (2 for
+// a command line that is refused, with the usage text).
 int runCommandLine(QApplication& app);
 
 } // namespace shell
