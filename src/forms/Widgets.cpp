@@ -1,5 +1,7 @@
 #include "forms/Widgets.h"
 
+#include "forms/CaptionLines.h"
+
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -26,7 +28,23 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 void GraphicalButton::setPicture(const QPixmap& picture) {
     picture_ = picture;
+    fitted_ = QPixmap();
     update();
+}
+
+QPixmap GraphicalButton::fittedPicture(QSize room) {
+    if (picture_.isNull() || room.isEmpty())
+        return {};
+    if (picture_.width() <= room.width() && picture_.height() <= room.height())
+        return picture_;
+    // Too big for the face: scaled down whole, so that it never covers the edge.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = picture_.size().scaled(room * ratio, Qt::KeepAspectRatio);
+    if (fitted_.isNull() || fitted_.size() != size) {
+        fitted_ = picture_.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        fitted_.setDevicePixelRatio(ratio);
+    }
+    return fitted_;
 }
 
 void GraphicalButton::paintEvent(QPaintEvent*) {
@@ -34,21 +52,25 @@ void GraphicalButton::paintEvent(QPaintEvent*) {
     const QBrush face = palette().brush(QPalette::Button);
     qDrawWinButton(&painter, rect(), palette(), isDown() || isChecked(), &face);
 
-    constexpr int kMargin = 3;
+    constexpr int kMargin = 3; // inside the two-pixel edge
     QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     if (isDown())
         area.translate(1, 1);
-    if (!picture_.isNull()) {
+    const QPixmap picture = fittedPicture(QSize(area.width() / 2, area.height()));
+    if (!picture.isNull()) {
         QStyleOption option;
         option.initFrom(this);
         const QPixmap shown =
-            isEnabled() ? picture_
-                        : style()->generatedIconPixmap(QIcon::Disabled, picture_, &option);
-        painter.drawPixmap(area.left(), std::max(0, (height() - shown.height()) / 2), shown);
-        area.setLeft(area.left() + shown.width());
+            isEnabled() ? picture : style()->generatedIconPixmap(QIcon::Disabled, picture, &option);
+        const QSize size = shown.deviceIndependentSize().toSize();
+        painter.drawPixmap(area.left(), area.top() + (area.height() - size.height()) / 2, shown);
+        area.setLeft(area.left() + size.width());
     }
-    style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                          palette(), isEnabled(), text(), QPalette::ButtonText);
+    const QStringList lines = captionLines(text(), fontMetrics(), area.width());
+    const int flags =
+        Qt::AlignCenter | Qt::TextShowMnemonic | (lines.isEmpty() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&painter, area, flags, palette(), isEnabled(),
+                          lines.isEmpty() ? text() : lines.join(u'\n'), QPalette::ButtonText);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

@@ -28,8 +28,9 @@ class ClickableLabel : public QLabel {
 };
 
 // A graphical button: a flat face in its back colour with a raised edge
-// (sunken while pressed), its picture at the left and the caption beside it,
-// wrapped onto a second line when the button is narrow.
+// (sunken while pressed), its picture at the left (scaled down if it would
+// not fit inside the edge) and the caption beside it, broken between words
+// when the button is narrow.
 class GraphicalButton : public QPushButton {
     Q_OBJECT
   public:
@@ -40,7 +41,10 @@ class GraphicalButton : public QPushButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QPixmap fittedPicture(QSize room);
+
     QPixmap picture_;
+    QPixmap fitted_; // picture_ scaled to the face, made once
 };
 
 class LineWidget : public QWidget {
