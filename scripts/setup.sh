@@ -10,7 +10,8 @@ BUILD="${WAKUMOKO_BUILD:-$ROOT/build}"
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
-    libzip-dev libpugixml-dev libicu-dev libgtest-dev libbenchmark-dev
+    libzip-dev libpugixml-dev libicu-dev libcanberra-dev sound-theme-freedesktop
+    libgtest-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     python3-openpyxl xvfb imagemagick
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee

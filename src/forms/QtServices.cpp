@@ -75,8 +75,4 @@ bool QtBoxes::retry(const QString& text) {
                                 QMessageBox::Retry) == QMessageBox::Retry;
 }
 
-void QtBeeper::beep() {
-    QApplication::beep();
-}
-
 } // namespace forms

@@ -1,10 +1,13 @@
 #pragma once
 // The services as the player gets them: Qt's precise timers, Qt dialogs and
-// the system beep.
+// the desktop's bell.
 
 #include "forms/Services.h"
 
 #include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
 
 namespace forms {
 
@@ -25,9 +28,25 @@ class QtBoxes : public Boxes {
     bool retry(const QString& text) override;
 };
 
+// The desktop's "bell" event sound through libcanberra, as desktop
+// environments play it; the X bell while no sound server answers. Beeping
+// costs the interface thread only a hand-over to the sound thread.
 class QtBeeper : public Beeper {
   public:
+    QtBeeper();
+    ~QtBeeper() override;
     void beep() override;
+
+    enum class Path { Opening, EventSound, XBell };
+    // How a beep sounds at the moment.
+    Path path() const;
+    // Opens the sound context at once instead of a moment after start-up.
+    void openNow();
+
+  private:
+    class EventSound;
+    std::unique_ptr<EventSound> sound_;
+    QObject guard_; // ends the pending opening with the beeper
 };
 
 } // namespace forms
