@@ -13,7 +13,7 @@ PACKAGES=(
     libzip-dev libpugixml-dev libicu-dev libcanberra-dev sound-theme-freedesktop
     libgtest-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    python3-openpyxl xvfb imagemagick
+    python3-openpyxl xvfb imagemagick desktop-file-utils appstream
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee
     fonts-motoya-l-maruberi fonts-seto fonts-yozvox-yozfont fonts-noto-cjk
 )
