@@ -1,10 +1,11 @@
 // Start-up, idle CPU and peak memory of the animated main menu, side by side
-// with a bare Qt window of the same size measured the same way.
+// with a bare Qt window of the same size showing Japanese text, measured the
+// same way in the same run.
 //
 //   xvfb-run -a build/bench/menu_bench [--runs 5] [--seconds 5]
 //
 // Each run starts this program again as a child, so start-up counts from the
-// moment the process is spawned to the first paint event of the window.
+// moment the process is spawned to the end of the window's first painted frame.
 
 #include "forms/QtServices.h"
 #include "forms/Random.h"
@@ -12,6 +13,7 @@
 #include "shell/Game.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -54,19 +56,20 @@ class FirstPaint : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            const qint64 at = monotonicNs();
-            QTimer::singleShot(0, this, [this, at] { idleFrom(at); });
+            // The window paints first, then its controls, in one frame: the
+            // frame is complete when control is back in the event loop.
+            QTimer::singleShot(0, this, [this] { idleFrom(monotonicNs()); });
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
     void idleFrom(qint64 paintedAt) {
-        const double cpuStart = cpuMs();
+        const double cpuStart = cpuMs(); // also the processor time the start-up took
         QTimer::singleShot(seconds_ * 1000, this, [=, this] {
             const double perSecond = (cpuMs() - cpuStart) / seconds_;
-            std::printf("first_paint_ns=%lld cpu_ms_per_s=%.3f peak_kb=%ld\n", (long long)paintedAt,
-                        perSecond, peakKb());
+            std::printf("first_paint_ns=%lld startup_cpu_ms=%.3f cpu_ms_per_s=%.3f peak_kb=%ld\n",
+                        (long long)paintedAt, cpuStart, perSecond, peakKb());
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -93,8 +96,12 @@ int child(int argc, char** argv, bool menu, int seconds) {
         game->runtime().open(QStringLiteral("main"));
         window = game->runtime().screen(QStringLiteral("main")).window();
     } else {
+        // The yardstick: a window of the menu's size showing Japanese text,
+        // so that both pay for loading the fonts.
         bare = std::make_unique<QWidget>();
         bare->setFixedSize(505, 297);
+        auto* text = new QLabel(QStringLiteral("ワクモコ　いらっしゃいませっ"), bare.get());
+        text->move(20, 20);
         bare->show();
         window = bare.get();
     }
@@ -103,7 +110,7 @@ int child(int argc, char** argv, bool menu, int seconds) {
 }
 
 struct Sample {
-    double startupMs, cpuPerS, peakMb;
+    double startupMs, startupCpuMs, cpuPerS, peakMb;
 };
 
 Sample runChild(const QString& self, const QString& kind, int seconds) {
@@ -114,11 +121,12 @@ Sample runChild(const QString& self, const QString& kind, int seconds) {
     p.waitForFinished(-1);
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     long long painted = 0;
-    double cpu = 0;
+    double cpu = 0, startupCpu = 0;
     long kb = 0;
-    std::sscanf(out.toLocal8Bit().constData(), "first_paint_ns=%lld cpu_ms_per_s=%lf peak_kb=%ld",
-                &painted, &cpu, &kb);
-    return {(painted - spawned) / 1e6, cpu, kb / 1024.0};
+    std::sscanf(out.toLocal8Bit().constData(),
+                "first_paint_ns=%lld startup_cpu_ms=%lf cpu_ms_per_s=%lf peak_kb=%ld", &painted,
+                &startupCpu, &cpu, &kb);
+    return {(painted - spawned) / 1e6, startupCpu, cpu, kb / 1024.0};
 }
 
 double median(std::vector<double> v) {
@@ -144,24 +152,33 @@ int main(int argc, char** argv) {
     out << "runs " << runs << ", idle " << seconds << " s each, platform "
         << (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM") : "default")
         << "\n";
-    out << "window           startup→first paint (ms)   idle CPU (ms per s)   peak RSS (MiB)\n";
-    for (const char* kind : {"bare", "menu"}) {
-        std::vector<double> startup, cpu, peak;
-        for (int i = 0; i < runs; ++i) {
+    out << "window           start-up to first frame (ms)   its CPU (ms)   idle CPU (ms per s)   "
+           "peak RSS (MiB)\n";
+    // The two kinds take turns, so that whatever else the machine is doing
+    // weighs on both alike.
+    std::vector<double> startup[2], startupCpu[2], cpu[2], peak[2];
+    const char* kinds[2] = {"bare", "menu"};
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < 2; ++k) {
             const Sample s = runChild(QCoreApplication::applicationFilePath(),
-                                      QString::fromLatin1(kind), seconds);
-            startup.push_back(s.startupMs);
-            cpu.push_back(s.cpuPerS);
-            peak.push_back(s.peakMb);
+                                      QString::fromLatin1(kinds[k]), seconds);
+            startup[k].push_back(s.startupMs);
+            startupCpu[k].push_back(s.startupCpuMs);
+            cpu[k].push_back(s.cpuPerS);
+            peak[k].push_back(s.peakMb);
         }
-        out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QString::fromLatin1(kind == QByteArray("bare") ? "bare Qt window"
-                                                                       : "main menu"),
-                        -16)
-                   .arg(median(startup), 26, 'f', 1)
-                   .arg(median(cpu), 21, 'f', 2)
-                   .arg(median(peak), 16, 'f', 1);
-        out.flush();
-    }
+    for (int k = 0; k < 2; ++k)
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(QString::fromLatin1(k == 0 ? "bare Qt window" : "main menu"), -16)
+                   .arg(median(startup[k]), 29, 'f', 1)
+                   .arg(median(startupCpu[k]), 14, 'f', 1)
+                   .arg(median(cpu[k]), 21, 'f', 2)
+                   .arg(median(peak[k]), 16, 'f', 1);
+    // The wall-clock ratio is the one a player feels; the processor time
+    // varies less on a busy machine.
+    out << QStringLiteral("menu / bare: start-up %1 x (CPU %2 x), peak memory %3 x\n")
+               .arg(median(startup[1]) / median(startup[0]), 0, 'f', 2)
+               .arg(median(startupCpu[1]) / median(startupCpu[0]), 0, 'f', 2)
+               .arg(median(peak[1]) / median(peak[0]), 0, 'f', 2);
     return 0;
 }
