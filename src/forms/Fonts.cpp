@@ -1,5 +1,9 @@
 #include "forms/Fonts.h"
 
+#include <QFontDatabase>
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +39,26 @@ const Substitute* find(const QString& designFamily) {
     return nullptr;
 }
 
+// The faces to set on a font: the first installed substitute alone. A font
+// given several families looks up fallbacks for every script it meets as soon
+// as it loads, which costs milliseconds a face at start-up; with one family
+// fallbacks are looked up only for a character the face lacks.
+QStringList facesToSet(const QStringList& substitutes) {
+    static QHash<QStringList, QStringList> chosen;
+    if (const auto it = chosen.constFind(substitutes); it != chosen.constEnd())
+        return *it;
+    static const QStringList installedList = QFontDatabase::families();
+    static const QSet<QString> installed(installedList.begin(), installedList.end());
+    QStringList faces = substitutes;
+    for (const QString& face : substitutes)
+        if (installed.contains(face)) {
+            faces = {face};
+            break;
+        }
+    chosen.insert(substitutes, faces);
+    return faces;
+}
+
 } // namespace
 
 QStringList substitutesFor(const QString& designFamily) {
@@ -47,7 +71,7 @@ QFont designFont(const FontSpec& wanted) {
     QFont::Weight weight = QFont::Normal;
     if (wanted.family) {
         const QString family = QString::fromUtf8(wanted.family);
-        font.setFamilies(substitutesFor(family));
+        font.setFamilies(facesToSet(substitutesFor(family)));
         if (const Substitute* s = find(family))
             weight = s->weight;
     }
@@ -59,11 +83,14 @@ QFont designFont(const FontSpec& wanted) {
 
 QFont defaultFont() {
     QFont font;
-    font.setFamilies(substitutesFor(QStringLiteral("ＭＳ Ｐゴシック")));
+    font.setFamilies(facesToSet(substitutesFor(QStringLiteral("ＭＳ Ｐゴシック"))));
     font.setPixelSize(12);
     // The free faces run a few percent wider than the faces the screens were
     // laid out with; this keeps one-line captions on one line.
     font.setLetterSpacing(QFont::PercentageSpacing, 97);
+    // Kana, kanji and the text-art symbols need no OpenType shaping; skipping
+    // it spares loading every face's shaping tables before the first frame.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
