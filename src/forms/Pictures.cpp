@@ -1,16 +1,46 @@
 #include "forms/Pictures.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPainter>
+#include <QResource>
 #include <QSvgRenderer>
+#include <QtEndian>
 
 namespace forms {
 
 namespace {
 
+// A drawing rendered when the game was built (tools/render_pictures.cpp):
+// "WKPX", width, height, then premultiplied ARGB pixels, all little-endian.
+QPixmap renderedAtBuild(const QString& svgPath) {
+    const QResource resource(svgPath + QStringLiteral(".pixels"));
+    if (!resource.isValid())
+        return {};
+    const QByteArray bytes = resource.uncompressedData();
+    const auto word = [&](qsizetype at) {
+        return qFromLittleEndian<quint32>(bytes.constData() + at);
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("WKPX"))
+        return {};
+    const quint32 width = word(4), height = word(8);
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        quint64(bytes.size()) != 12 + quint64(width) * height * 4)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = word(12 + (qsizetype(y) * width + x) * 4);
+    }
+    return QPixmap::fromImage(std::move(image));
+}
+
 QPixmap render(const QString& path) {
     if (!path.endsWith(QLatin1String(".svg")))
         return QPixmap(path);
+    if (QPixmap pixmap = renderedAtBuild(path); !pixmap.isNull())
+        return pixmap;
     QSvgRenderer svg(path);
     if (!svg.isValid())
         return {};
