@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -15,16 +16,31 @@ namespace forms {
 
 namespace {
 
-// Word boundaries from ICU's dictionary, which knows Japanese words; Qt's own
-// finder cuts between any two kanji or kana.
+// ICU's word breaker, which knows Japanese words from its dictionary (Qt's
+// own finder cuts between any two kanji or kana). Loading the dictionary takes
+// milliseconds, so it is made on another thread as soon as a screen has a
+// graphical button, and is ready by the time the button first paints.
+using Breaker = std::shared_ptr<icu::BreakIterator>;
+
+const std::shared_future<Breaker>& wordBreaker() {
+    static const std::shared_future<Breaker> made =
+        std::async(std::launch::async, [] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::shared_ptr<icu::BreakIterator> words(
+                icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), status));
+            if (U_FAILURE(status))
+                return Breaker();
+            words->setText(icu::UnicodeString(u"連打コーナーへ")); // loads the dictionary
+            while (words->next() != icu::BreakIterator::DONE) {
+            }
+            return words;
+        }).share();
+    return made;
+}
+
 std::vector<int> wordBoundaries(const QString& text) {
-    static std::unique_ptr<icu::BreakIterator> words = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), status));
-        return U_SUCCESS(status) ? std::move(it) : nullptr;
-    }();
     std::vector<int> at;
+    const Breaker& words = wordBreaker().get();
     if (!words)
         return at;
     const icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
@@ -57,6 +73,10 @@ int widthOf(const QFontMetrics& metrics, const QString& text, int from, int to) 
 }
 
 } // namespace
+
+void prepareCaptionLines() {
+    wordBreaker(); // returns at once; the breaker loads behind
+}
 
 QStringList captionLines(const QString& text, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) <= width || text.isEmpty())

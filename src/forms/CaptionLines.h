@@ -14,4 +14,8 @@ namespace forms {
 // such breaks make it fit, and the caller wraps it character by character.
 QStringList captionLines(const QString& text, const QFontMetrics& metrics, int width);
 
+// Starts loading the word dictionary in the background, ahead of the first
+// captionLines().
+void prepareCaptionLines();
+
 } // namespace forms

@@ -26,6 +26,10 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT clicked();
 }
 
+GraphicalButton::GraphicalButton(QWidget* parent) : QPushButton(parent) {
+    prepareCaptionLines();
+}
+
 void GraphicalButton::setPicture(const QPixmap& picture) {
     picture_ = picture;
     fitted_ = QPixmap();

@@ -34,7 +34,7 @@ class ClickableLabel : public QLabel {
 class GraphicalButton : public QPushButton {
     Q_OBJECT
   public:
-    using QPushButton::QPushButton;
+    explicit GraphicalButton(QWidget* parent);
     void setPicture(const QPixmap& picture);
 
   protected:
