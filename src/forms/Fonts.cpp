@@ -91,6 +91,10 @@ QFont defaultFont() {
     // Kana, kanji and the text-art symbols need no OpenType shaping; skipping
     // it spares loading every face's shaping tables before the first frame.
     font.setStyleStrategy(QFont::PreferNoShaping);
+    // Unhinted glyphs keep the faces' design widths, so captions measure the
+    // same at every size, and spare hinting each glyph before the first
+    // frame: several faces at several sizes are a good share of start-up.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
