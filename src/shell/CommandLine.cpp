@@ -81,7 +81,10 @@ bool commandLineShowsWindows(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    return CommandLine(arguments).showsWindows();
+    const CommandLine line(arguments);
+    if (!line.error.isEmpty()) // perhaps one of Qt's own options (-style), unknown here
+        return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    return line.showsWindows();
 }
 
 void setUpApplication(QApplication& app) {

@@ -10,8 +10,9 @@ namespace shell {
 void setUpApplication(QApplication& app);
 
 // Whether the command line starts the game, as opposed to a tool that shows
-// no window (help, snapshots, the ranking table) or a refused command line;
-// decided before the application exists, so that those work without a display.
+// no window (help, snapshots, the ranking table), or a command line to refuse
+// where there is no display; decided before the application exists, so that
+// those work without a display.
 bool commandLineShowsWindows(int argc, char* argv[]);
 
 // Parses the options and runs what they ask for; returns the exit code (2 for
