@@ -1,5 +1,10 @@
 #include "shell/Game.h"
 
+#include "ikusei/IkuseiArena.h"
+#include "ikusei/IkuseiCare.h"
+#include "ikusei/IkuseiRules.h"
+#include "ikusei/IkuseiSelect.h"
+#include "ikusei/IkuseiTitle.h"
 #include "ranking/RankingBoard.h"
 #include "renda/RendaGame.h"
 #include "renda/RendaMenu.h"
@@ -26,7 +31,11 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<renda::RendaResult>(shared_);
     runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
     runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
-    runtime_.add<PlaceholderScreen>(kIkuseiPlaceholder);
+    runtime_.add<ikusei::IkuseiTitle>();
+    runtime_.add<ikusei::IkuseiRules>();
+    runtime_.add<ikusei::IkuseiCare>(shared_);
+    runtime_.add<ikusei::IkuseiSelect>(shared_);
+    runtime_.add<ikusei::IkuseiArena>(shared_);
     for (const auto* board : {&ranking::kRenrank, &ranking::kMogurarank, &ranking::kSurotorank})
         runtime_.add<ranking::RegisterBoard>(*board, shared_, rankings_);
     for (const auto* board : {&ranking::kRentest, &ranking::kMoguratest, &ranking::kSurototest})

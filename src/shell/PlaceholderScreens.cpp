@@ -11,7 +11,5 @@ const ScreenDesign kMoguraPlaceholder{
     .name = "mogura", .caption = "Form2", .width = 7635, .height = 4110, .back = 0x00004080};
 const ScreenDesign kSurotoPlaceholder{
     .name = "suroto", .caption = "Form1", .width = 5775, .height = 3450, .back = 0x00008000};
-const ScreenDesign kIkuseiPlaceholder{
-    .name = "ikusei", .caption = "Form1", .width = 6720, .height = 3945, .back = 0x00FFC0FF};
 
 } // namespace shell
