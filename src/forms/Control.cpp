@@ -292,11 +292,23 @@ void Control::setChecked(bool checked) {
 }
 
 void Control::onClick(std::function<void()> handler) {
-    if (auto* button = qobject_cast<QAbstractButton*>(widget_))
-        QObject::connect(button, &QAbstractButton::clicked, button,
-                         [h = std::move(handler)] { h(); });
+    // A control that the screen has hidden takes no clicks, also not from
+    // assistive technology, which can press any button it finds.
+    auto h = [this, handler = std::move(handler)] {
+        if (visible_)
+            handler();
+    };
+    if (auto* option = qobject_cast<QRadioButton*>(widget_))
+        // An option button reports being chosen, however it was chosen: by
+        // the mouse, the keyboard or assistive technology.
+        QObject::connect(option, &QRadioButton::toggled, option, [h](bool on) {
+            if (on)
+                h();
+        });
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget_))
+        QObject::connect(button, &QAbstractButton::clicked, button, h);
     else if (auto* label = qobject_cast<ClickableLabel*>(widget_))
-        QObject::connect(label, &ClickableLabel::clicked, label, [h = std::move(handler)] { h(); });
+        QObject::connect(label, &ClickableLabel::clicked, label, h);
 }
 
 } // namespace forms

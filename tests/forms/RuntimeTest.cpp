@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +271,28 @@ TEST(Labels, ACaptionThatStartsWithBlanksWrapsAfterThemWhenItDoesNotFit) {
     const int oneLine = height("GO");
     EXPECT_GT(height("         READY..."), oneLine) << "the word goes to a second line";
     EXPECT_EQ(height("  GO"), oneLine) << "a caption that fits stays on one line";
+}
+
+TEST(Clicks, AnOptionButtonReportsBeingChosenHoweverAndAHiddenControlTakesNoClicks) {
+    QWidget parent;
+    Control first({.name = "Option1", .kind = Kind::OptionButton, .rect = {0, 0, 900, 255}},
+                  &parent);
+    Control second({.name = "Option2", .kind = Kind::OptionButton, .rect = {0, 300, 900, 255}},
+                   &parent);
+    std::vector<int> chosen;
+    first.onClick([&] { chosen.push_back(1); });
+    second.onClick([&] { chosen.push_back(2); });
+    qobject_cast<QRadioButton*>(first.widget())->toggle(); // as assistive technology does
+    qobject_cast<QRadioButton*>(second.widget())->toggle();
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(first.checked()) << "one group";
+
+    Control button({.name = "Command6", .kind = Kind::Button, .rect = {0, 600, 900, 375}}, &parent);
+    int clicks = 0;
+    button.onClick([&] { ++clicks; });
+    auto* pushed = qobject_cast<QAbstractButton*>(button.widget());
+    pushed->click();
+    button.setVisible(false);
+    pushed->click();
+    EXPECT_EQ(clicks, 1);
 }
