@@ -108,13 +108,13 @@ std::vector<ControlDesign> controls() {
         action("Command3", "タイトル画面へ", {5280, 4800, 1455, 495}, {kPop, 9}),
         // The store of forms, kept out of sight; a handler shows one by
         // handing its picture to Image1.
-        stored(kOgre, "ikusei1_gazou0.svg", "オーガ"),
-        stored(kFool, "ikusei1_gazou1.svg", "ばか"),
-        stored(kBrain, "ikusei1_gazou2.svg", "電脳君"),
-        stored(kDemon, "ikusei1_gazou3.svg", "ムドー"),
-        stored(kComputer, "ikusei1_gazou4.svg", "ハル２１"),
-        stored(kGrave, "ikusei1_gazou5.svg", "墓"),
-        stored(kDeadFace, "ikusei1_gazou6.svg", "死に顔"),
+        stored(kOgre, "ikusei1_gazou_0.svg", "オーガ"),
+        stored(kFool, "ikusei1_gazou_1.svg", "ばか"),
+        stored(kBrain, "ikusei1_gazou_2.svg", "電脳君"),
+        stored(kDemon, "ikusei1_gazou_3.svg", "ムドー"),
+        stored(kComputer, "ikusei1_gazou_4.svg", "ハル２１"),
+        stored(kGrave, "ikusei1_gazou_5.svg", "墓"),
+        stored(kDeadFace, "ikusei1_gazou_6.svg", "死に顔"),
     };
 }
 
