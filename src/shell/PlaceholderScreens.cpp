@@ -9,8 +9,6 @@ PlaceholderScreen::PlaceholderScreen(Runtime& runtime, const ScreenDesign& desig
 
 const ScreenDesign kMoguraPlaceholder{
     .name = "mogura", .caption = "Form2", .width = 7635, .height = 4110, .back = 0x00004080};
-const ScreenDesign kSurotoPlaceholder{
-    .name = "suroto", .caption = "Form1", .width = 5775, .height = 3450, .back = 0x00008000};
 const ScreenDesign kIkuseiPlaceholder{
     .name = "ikusei", .caption = "Form1", .width = 6720, .height = 3945, .back = 0x00FFC0FF};
 

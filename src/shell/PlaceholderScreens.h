@@ -12,7 +12,6 @@ class PlaceholderScreen : public forms::Screen {
 };
 
 extern const forms::ScreenDesign kMoguraPlaceholder;
-extern const forms::ScreenDesign kSurotoPlaceholder;
 extern const forms::ScreenDesign kIkuseiPlaceholder;
 
 } // namespace shell
