@@ -43,14 +43,15 @@ ControlDesign reel(const char* name, Rect rect, int symbol) {
 }
 
 // The symbol store, below the window's lower edge, each picture at its own
-// size.
+// size. Hidden as well, so that screen readers do not announce it.
 ControlDesign store(int index, int left, int top, int widthPx, int heightPx) {
     return {.name = "Image4",
             .kind = Kind::Picture,
             .index = index,
             .rect = {left, top, widthPx * kTwipsPerPixel, heightPx * kTwipsPerPixel},
             .picture = kSymbolPictures[index].resource,
-            .pictureName = kSymbolPictures[index].name};
+            .pictureName = kSymbolPictures[index].name,
+            .visible = false};
 }
 
 ControlDesign stoppedTimer(const char* name, int interval) {

@@ -28,18 +28,22 @@ ControlDesign button(const char* name, const char* caption, Rect rect) {
 // seven and the winged ball, by their symbol numbers.
 constexpr int kStoreSymbols[SurotoMenu::kStoreSize] = {3, 1, 0, 4, 2};
 
-ControlDesign picture(const char* name, int index, Rect rect, int symbol) {
+ControlDesign picture(const char* name, int index, Rect rect, int symbol, bool visible = true) {
     return {.name = name,
             .kind = Kind::Picture,
             .index = index,
             .rect = rect,
             .picture = kSymbolPictures[symbol].resource,
             .pictureName = kSymbolPictures[symbol].name,
-            .stretch = true};
+            .stretch = true,
+            .visible = visible};
 }
 
+// Below the window's lower edge, and hidden so that screen readers do not
+// announce the store.
 ControlDesign store(int index) {
-    return picture("Image3", index, {480 + 1080 * index, 3600, 975, 1005}, kStoreSymbols[index]);
+    return picture("Image3", index, {480 + 1080 * index, 3600, 975, 1005}, kStoreSymbols[index],
+                   false);
 }
 
 } // namespace

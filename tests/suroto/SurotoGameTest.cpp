@@ -60,7 +60,7 @@ TEST_F(SurotoMachine, OpensReadyOnDesignCopiesThatLookLikeSymbolsButAreNone) {
         EXPECT_EQ(m.reel(i).widget()->accessibleName(), QString::fromUtf8(looks[i])) << i;
     }
 
-    // The store: each symbol at its own size, named, below the window's edge.
+    // The store: each symbol at its own size, named, out of sight.
     const QSize sizes[6] = {{108, 112}, {91, 85}, {59, 35}, {49, 67}, {65, 68}, {48, 72}};
     const int windowHeight = game.window()->height();
     for (int s = 0; s < 6; ++s) {
@@ -68,6 +68,7 @@ TEST_F(SurotoMachine, OpensReadyOnDesignCopiesThatLookLikeSymbolsButAreNone) {
         EXPECT_EQ(symbol.picture()->pixmap.size(), sizes[s]) << s;
         EXPECT_EQ(symbol.widget()->size(), sizes[s]) << s;
         EXPECT_GE(symbol.widget()->y(), windowHeight) << s;
+        EXPECT_FALSE(symbol.widget()->isVisible()) << s;
         EXPECT_EQ(symbol.widget()->accessibleName(),
                   QString::fromUtf8(suroto::kSymbolPictures[s].name));
     }

@@ -32,6 +32,7 @@ TEST(SurotoMenu, PicturesStartOnTheirDesignAndBothAdvanceOneSharedCounterThrough
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(spoken(h, "Image3", i), QString::fromUtf8(store[i]));
         EXPECT_GE(h.c("suroto", "Image3", i).widget()->y(), menu.window()->height()) << i;
+        EXPECT_FALSE(h.c("suroto", "Image3", i).widget()->isVisible()) << i;
     }
 
     for (int visit = 0; visit < 2; ++visit) {
