@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -47,7 +48,8 @@ long peakKb() {
 // measures the CPU used over `seconds`.
 class Probe : public QObject {
   public:
-    Probe(int seconds, QWidget* start) : seconds_(seconds), start_(start) {}
+    Probe(int seconds, QWidget* start, std::function<bool()> spinning)
+        : seconds_(seconds), start_(start), spinning_(std::move(spinning)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
@@ -64,13 +66,15 @@ class Probe : public QObject {
     void measure() {
         const double from = cpuMs();
         QTimer::singleShot(seconds_ * 1000, this, [=, this] {
-            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld\n", (cpuMs() - from) / seconds_, peakKb());
+            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld spinning=%d\n", (cpuMs() - from) / seconds_,
+                        peakKb(), int(spinning_()));
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
     }
     int seconds_;
     QWidget* start_;
+    std::function<bool()> spinning_;
     bool seen_ = false;
 };
 
@@ -87,13 +91,19 @@ int child(int argc, char** argv, bool reels, int seconds) {
     const QString name = reels ? QStringLiteral("surotomain") : QStringLiteral("main");
     game.runtime().open(name);
     forms::Screen& screen = game.runtime().screen(name);
-    Probe probe(seconds, reels ? screen.c("Command4").widget() : nullptr);
+    // All three reel timers still running at the end of the measurement.
+    const auto spinning = [&] {
+        return reels && screen.isOpen() && screen.timer("Timer2").enabled() &&
+               screen.timer("Timer3").enabled() && screen.timer("Timer4").enabled();
+    };
+    Probe probe(seconds, reels ? screen.c("Command4").widget() : nullptr, spinning);
     screen.window()->installEventFilter(&probe);
     return app.exec();
 }
 
 struct Sample {
     double cpuPerS, peakMb;
+    bool spinning;
 };
 
 Sample runChild(const QString& self, const QString& kind, int seconds) {
@@ -103,8 +113,10 @@ Sample runChild(const QString& self, const QString& kind, int seconds) {
     p.waitForFinished(-1);
     double cpu = 0;
     long kb = 0;
-    std::sscanf(p.readAllStandardOutput().constData(), "cpu_ms_per_s=%lf peak_kb=%ld", &cpu, &kb);
-    return {cpu, kb / 1024.0};
+    int spinning = 0;
+    std::sscanf(p.readAllStandardOutput().constData(), "cpu_ms_per_s=%lf peak_kb=%ld spinning=%d",
+                &cpu, &kb, &spinning);
+    return {cpu, kb / 1024.0, spinning != 0};
 }
 
 double median(std::vector<double> v) {
@@ -134,12 +146,17 @@ int main(int argc, char** argv) {
     out << "screen                               CPU (ms per s)   peak RSS (MiB)\n";
     for (const char* kind : {"menu", "reels"}) {
         std::vector<double> cpu, peak;
+        int spun = 0;
         for (int i = 0; i < runs; ++i) {
             const Sample s = runChild(QCoreApplication::applicationFilePath(),
                                       QString::fromLatin1(kind), seconds);
             cpu.push_back(s.cpuPerS);
             peak.push_back(s.peakMb);
+            spun += s.spinning ? 1 : 0;
         }
+        if (QByteArray(kind) == "reels" && spun != runs)
+            out << "(the reels were spinning at the end of only " << spun << " of " << runs
+                << " runs)\n";
         out << QStringLiteral("%1 %2 %3\n")
                    .arg(QString::fromLatin1(QByteArray(kind) == "menu"
                                                 ? "main menu, idle"
