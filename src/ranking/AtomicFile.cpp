@@ -1,6 +1,8 @@
 #include "ranking/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -33,6 +35,12 @@ const char* stepName(AtomicFile::Step step) {
     return "";
 }
 
+// ".<name>.XXXXXX" beside the target: hidden, and on the same file system for the rename.
+QString tempPattern(const QString& target) {
+    const QFileInfo info(target);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
+}
+
 mode_t newFileMode() {
     // The process's umask can only be read by setting it; everything runs on one thread.
     const mode_t mask = ::umask(0);
@@ -61,9 +69,7 @@ bool AtomicFile::write(const QByteArray& bytes, const std::optional<struct stat>
     errno_ = 0;
 
     // Hidden beside the target, so that the rename stays within one file system.
-    const QByteArray target = QFile::encodeName(target_);
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray pattern = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
+    QByteArray pattern = QFile::encodeName(tempPattern(target_));
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0)
         return fail(Step::Create);
@@ -112,6 +118,15 @@ bool AtomicFile::commit() {
         return fail(Step::Rename);
     temp_.clear();
     return true;
+}
+
+void AtomicFile::removeLeftovers(const QString& target) {
+    const QFileInfo pattern(tempPattern(target));
+    const QString prefix = pattern.fileName().chopped(6); // ".<name>."
+    QDir folder = pattern.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
+            folder.remove(name);
 }
 
 void AtomicFile::discard() {

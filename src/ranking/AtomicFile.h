@@ -37,6 +37,10 @@ class AtomicFile {
     // Removes the temporary file, if any.
     void discard();
 
+    // Removes temporary files that a process killed in the middle of a save left beside
+    // `target`. Only safe while holding the lock that every writer of `target` takes.
+    static void removeLeftovers(const QString& target);
+
     Step failedStep() const { return step_; }
     int error() const { return errno_; } // errno of the failed step
     QString errorText() const;           // "write: No space left on device"

@@ -277,6 +277,7 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
     if (!takeLock(path_, lock, lockWaitMs, &failed))
         return failed;
 
+    AtomicFile::removeLeftovers(real);
     for (int attempt = 0; attempt < kAttemptsAgainstOutsideChanges; ++attempt) {
         bool missing = false;
         QByteArray original;

@@ -36,14 +36,17 @@ struct ChildOutcome {
 
 // Runs `operation` in a child process whose files may not grow beyond `limitBytes`, as on a
 // nearly full disk: writes past the limit fail with EFBIG (SIGXFSZ is ignored).
-ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome()>& operation) {
+// With `killAtLimit`, the first write past the limit kills the child instead (SIGXFSZ), as if
+// the game were killed in the middle of a save.
+ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome()>& operation,
+                                  bool killAtLimit = false) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {Outcome::Kind::WriteFailed, "pipe failed"};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, killAtLimit ? SIG_DFL : SIG_IGN);
         const rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const Outcome outcome = operation();
@@ -60,7 +63,9 @@ ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status))
-        return {Outcome::Kind::WriteFailed, "child did not exit"};
+        return {Outcome::Kind::WriteFailed, WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ
+                                                ? "killed"
+                                                : "child did not exit"};
     return {Outcome::Kind(WEXITSTATUS(status)), QString::fromUtf8(message)};
 }
 
@@ -96,6 +101,22 @@ TEST(RankingBookFileSizeLimit, AStoppedSaveLeavesTheWorkbookByteIdenticalAndSays
     const ChildOutcome fits =
         runWithFileSizeLimit(full, [&] { return RankingBook(path).modify(registerTaro, 0); });
     EXPECT_EQ(fits.kind, Outcome::Kind::Ok) << fits.message.toStdString();
+}
+
+TEST(RankingBookFileSizeLimit, AGameKilledWhileSavingLeavesTheWorkbookAndTheNextSaveCleansUp) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
+    ASSERT_TRUE(RankingBook(path).modify([](Sheet& s) { s.setText(2, 2, "もぐら"); }, 0).ok());
+    const QByteArray original = readFile(path);
+
+    const ChildOutcome killed = runWithFileSizeLimit(
+        1000, [&] { return RankingBook(path).modify(registerTaro, 0); }, true);
+    ASSERT_EQ(killed.message, "killed");
+    EXPECT_EQ(readFile(path), original);
+
+    // The dead copy's lock and half-written file do not stand in the way of the next one.
+    ASSERT_TRUE(RankingBook(path).modify(registerTaro, 0).ok());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ranking.xlsx"});
 }
 
 TEST(RankingBookFileSizeLimit, AFreshWorkbookThatCannotBeWrittenCompletelyIsNotCreated) {
