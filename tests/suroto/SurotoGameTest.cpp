@@ -346,3 +346,28 @@ TEST_F(SurotoMachine, HoursOfSpinningKeepTheSharedCounterInRangeAndOnItsCycle) {
         last = m.shows(1);
     }
 }
+
+TEST(SurotoMachineWorkbook, AWorkbookThatCannotBeOpenedIsReportedAndTheResultStillShowsThePoints) {
+    QTemporaryDir dir;
+    QFile notAFolder(dir.filePath(u"file"_s));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    Harness h(dir.filePath(u"file/ランキング.xlsx"_s)); // its folder is a file
+    SlotMachine m(h);
+    h.open("surotomain");
+    ASSERT_TRUE(m.spinAndStop({3, 3, 3}));
+    for (int i = 0; i < 40 && h.isOpen("surotomain"); ++i)
+        h.advance(1000);
+    ASSERT_EQ(h.boxes.messages.size(), 1);
+    EXPECT_TRUE(h.boxes.messages[0].contains(h.rankingPath())) << h.boxes.messages[0].toStdString();
+    EXPECT_EQ(h.openScreens(), QStringList{"surotoseiseki"});
+    EXPECT_EQ(h.c("surotoseiseki", "Label3").caption(), u"7"_s);
+
+    // Registering then says that the entry was not saved; it never claims success.
+    h.boxes.answers = {u"なまえ"_s, u"ひとこと"_s};
+    h.click("surotoseiseki", "Command2");
+    EXPECT_EQ(h.openScreens(), QStringList{"surotorank"});
+    ASSERT_GE(h.boxes.messages.size(), 2);
+    EXPECT_TRUE(h.boxes.messages[1].contains(u"保存されていません"_s))
+        << h.boxes.messages[1].toStdString();
+}
