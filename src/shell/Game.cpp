@@ -13,6 +13,10 @@
 #include "shell/HiddenPages.h"
 #include "shell/MainScreen.h"
 #include "shell/PlaceholderScreens.h"
+#include "suroto/SurotoGame.h"
+#include "suroto/SurotoMenu.h"
+#include "suroto/SurotoResult.h"
+#include "suroto/SurotoRules.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -30,7 +34,10 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<renda::RendaGame>(shared_, rankings_);
     runtime_.add<renda::RendaResult>(shared_);
     runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
-    runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
+    runtime_.add<suroto::SurotoMenu>();
+    runtime_.add<suroto::SurotoRules>();
+    runtime_.add<suroto::SurotoGame>(shared_, rankings_);
+    runtime_.add<suroto::SurotoResult>(shared_);
     runtime_.add<ikusei::IkuseiTitle>();
     runtime_.add<ikusei::IkuseiRules>();
     runtime_.add<ikusei::IkuseiCare>(shared_);

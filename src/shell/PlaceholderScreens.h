@@ -12,6 +12,5 @@ class PlaceholderScreen : public forms::Screen {
 };
 
 extern const forms::ScreenDesign kMoguraPlaceholder;
-extern const forms::ScreenDesign kSurotoPlaceholder;
 
 } // namespace shell
