@@ -134,20 +134,23 @@ struct Bench {
         runUntil([&] { return c("ikuseitougi", "Label9").caption() != before; }, 5000);
         t.special = (timer.nsecsElapsed() - pressed) / 1e6;
 
-        // The banner, measured over three seconds from its first tick on.
+        // The banner, over three seconds.
         game.runtime().close(game.runtime().screen(QStringLiteral("ikuseitougi")));
         runUntil([] { return true; }, 1000); // one tick of any timer
         // Only the banner's timer runs now: each tick moves it 100 twips
-        // (the one that wraps it too).
-        double travelled = 0;
-        const qint64 from = timer.nsecsElapsed();
+        // (the one that wraps it too). The speed is taken between the first
+        // and the last tick seen.
+        int ticks = 0;
+        qint64 first = 0, last = 0;
         runUntil(
             [&] {
-                travelled += 100;
+                last = timer.nsecsElapsed();
+                if (ticks++ == 0)
+                    first = last;
                 return false;
             },
             3000);
-        t.bannerTwipsPerS = travelled / ((timer.nsecsElapsed() - from) / 1e9);
+        t.bannerTwipsPerS = ticks > 1 ? (ticks - 1) * 100 / ((last - first) / 1e9) : 0;
         game.runtime().endSystem();
         return t;
     }
