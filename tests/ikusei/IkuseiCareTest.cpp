@@ -210,7 +210,9 @@ TEST_F(IkuseiCareTest, FoodAtEightyGivesOneHundredFortyAndAtNinetyKills) {
 
 TEST_F(IkuseiCareTest, EvolutionLinesMoveByTheirStateMachines) {
     struct Step {
-        const char* what; // T: train to, S: study to, E: evolve, t: train once more
+        // T: train to, S: study to, E: evolve, t: train once more, B: rest
+        // (fed when hungry) until the monster breaks down
+        const char* what;
         int target = 0;
     };
     const struct {
@@ -247,6 +249,13 @@ TEST_F(IkuseiCareTest, EvolutionLinesMoveByTheirStateMachines) {
          0,
          "オーガ",
          true},
+        {"a breakdown frees it too",
+         {{"T", 10}, {"E"}, {"S", 10}, {"E"}, {"S", 30}, {"E"}, {"B"}, {"T", 30}},
+         100,
+         6,
+         0,
+         "ばか",
+         true},
         {"both ready: one click, the study line shows",
          {{"T", 10}, {"S", 10}, {"E"}},
          5,
@@ -267,6 +276,9 @@ TEST_F(IkuseiCareTest, EvolutionLinesMoveByTheirStateMachines) {
                 studyTo(step.target);
             else if (what == "t")
                 trainTo(care().hack + 1);
+            else if (what == "B")
+                for (int guard = 0; care().baka == 0 && guard < 20; ++guard)
+                    press(care().onaka < 20 ? "Command5" : "Command2");
             else
                 evolve();
         }
