@@ -1,5 +1,9 @@
 #include "shell/Game.h"
 
+#include "mogura/MoguraField.h"
+#include "mogura/MoguraMenu.h"
+#include "mogura/MoguraResult.h"
+#include "mogura/MoguraRules.h"
 #include "ranking/RankingBoard.h"
 #include "renda/RendaGame.h"
 #include "renda/RendaMenu.h"
@@ -24,7 +28,10 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<renda::RendaRules>();
     runtime_.add<renda::RendaGame>(shared_, rankings_);
     runtime_.add<renda::RendaResult>(shared_);
-    runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
+    runtime_.add<mogura::MoguraMenu>();
+    runtime_.add<mogura::MoguraRules>();
+    runtime_.add<mogura::MoguraField>(shared_, rankings_);
+    runtime_.add<mogura::MoguraResult>(shared_);
     runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
     runtime_.add<PlaceholderScreen>(kIkuseiPlaceholder);
     for (const auto* board : {&ranking::kRenrank, &ranking::kMogurarank, &ranking::kSurotorank})
