@@ -4,6 +4,7 @@
 
 #include "Harness.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -48,6 +49,8 @@ TEST(MoguraMenu, ShowsTheTitleBetweenTwoMoleTriosAndMovesTheFocusInButtonOrder) 
     EXPECT_EQ(h.c("mogura", "Command3").widget()->accessibleName(), u"規約"_s);
     EXPECT_EQ(h.c("mogura", "Command1").backColour(), forms::kButtonShadow);
     EXPECT_EQ(focusChain(window), (QStringList{"Command1", "Command2", "Command3", "Command4"}));
+    QCoreApplication::processEvents(); // the window's activation
+    EXPECT_EQ(QApplication::focusWidget(), h.c("mogura", "Command1").widget());
 }
 
 TEST(MoguraMenu, EachButtonOpensItsScreenInPlaceOfTheMenu) {
@@ -134,6 +137,8 @@ TEST(MoguraRules, TextCannotBeFocusedScrolledOrChangedAndBackLeadsToTheMenu) {
     QTest::keyClicks(box, u"abc"_s);
     EXPECT_EQ(box->toPlainText(), before);
     EXPECT_EQ(focusChain(window), QStringList{"Command1"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), h.c("mogusetu", "Command1").widget());
 
     h.click("mogusetu", "Command1");
     EXPECT_EQ(h.openScreens(), QStringList{"mogura"});

@@ -5,6 +5,8 @@
 
 #include "mogura/MoguraResult.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -65,6 +67,8 @@ TEST(MoguraResult, FocusMovesFromBackToRegisterToRetry) {
         if (w->focusPolicy() & Qt::TabFocus)
             chain << w->objectName();
     EXPECT_EQ(chain, (QStringList{"Command1", "Command2", "Command3"}));
+    QCoreApplication::processEvents(); // the window's activation
+    EXPECT_EQ(QApplication::focusWidget(), h.c("mogurahyouka", "Command1").widget());
 }
 
 TEST(MoguraResult, BothBoxesCancelledRegisterEmptyTextsWithTheTotal) {
