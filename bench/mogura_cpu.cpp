@@ -40,8 +40,8 @@ long peakKb() {
 // From the first paint of the watched window, the CPU used over `seconds`.
 class FromFirstPaint : public QObject {
   public:
-    FromFirstPaint(int seconds, std::function<void()> onPainted)
-        : seconds_(seconds), onPainted_(std::move(onPainted)) {}
+    FromFirstPaint(int seconds, std::function<void()> onPainted, const int& hits)
+        : seconds_(seconds), onPainted_(std::move(onPainted)), hits_(hits) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
@@ -56,13 +56,15 @@ class FromFirstPaint : public QObject {
             onPainted_();
         const double start = cpuMs();
         QTimer::singleShot(seconds_ * 1000, this, [=, this] {
-            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld\n", (cpuMs() - start) / seconds_, peakKb());
+            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld hits=%d\n", (cpuMs() - start) / seconds_,
+                        peakKb(), hits_);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
     }
     int seconds_;
     std::function<void()> onPainted_;
+    const int& hits_;
     bool seen_ = false;
 };
 
@@ -95,13 +97,14 @@ int child(int argc, char** argv, const QByteArray& kind, int seconds) {
         });
         player.start(100);
     };
-    FromFirstPaint probe(seconds, play);
+    FromFirstPaint probe(seconds, play, g.beeper.count); // every hit beeps
     screen.window()->installEventFilter(&probe);
     return app.exec();
 }
 
 struct Sample {
     double cpuPerS, peakMb;
+    int hits;
 };
 
 Sample runChild(const QString& kind, int seconds) {
@@ -112,8 +115,10 @@ Sample runChild(const QString& kind, int seconds) {
     p.waitForFinished(-1);
     double cpu = 0;
     long kb = 0;
-    std::sscanf(p.readAllStandardOutput().constData(), "cpu_ms_per_s=%lf peak_kb=%ld", &cpu, &kb);
-    return {cpu, kb / 1024.0};
+    int hits = 0;
+    std::sscanf(p.readAllStandardOutput().constData(), "cpu_ms_per_s=%lf peak_kb=%ld hits=%d", &cpu,
+                &kb, &hits);
+    return {cpu, kb / 1024.0, hits};
 }
 
 double median(std::vector<double> v) {
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
     out << "runs " << runs << ", " << seconds << " s each, platform "
         << (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM") : "default")
         << "\n";
-    out << "screen                 CPU (ms per s)   peak RSS (MiB)\n";
+    out << "screen                 CPU (ms per s)   peak RSS (MiB)   hits\n";
     const struct {
         const char* kind;
         const char* label;
@@ -147,16 +152,18 @@ int main(int argc, char** argv) {
                  {"field", "field, nobody clicks"},
                  {"hitting", "field, hitting"}};
     for (const auto& k : kinds) {
-        std::vector<double> cpu, peak;
+        std::vector<double> cpu, peak, hits;
         for (int i = 0; i < runs; ++i) {
             const Sample s = runChild(QString::fromLatin1(k.kind), seconds);
             cpu.push_back(s.cpuPerS);
             peak.push_back(s.peakMb);
+            hits.push_back(s.hits);
         }
-        out << QStringLiteral("%1 %2 %3\n")
+        out << QStringLiteral("%1 %2 %3 %4\n")
                    .arg(QString::fromUtf8(k.label), -22)
                    .arg(median(cpu), 14, 'f', 2)
-                   .arg(median(peak), 16, 'f', 1);
+                   .arg(median(peak), 16, 'f', 1)
+                   .arg(median(hits), 6, 'f', 0);
         out.flush();
     }
     return 0;
