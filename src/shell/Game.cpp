@@ -12,6 +12,10 @@
 #include "shell/HiddenPages.h"
 #include "shell/MainScreen.h"
 #include "shell/PlaceholderScreens.h"
+#include "suroto/SurotoGame.h"
+#include "suroto/SurotoMenu.h"
+#include "suroto/SurotoResult.h"
+#include "suroto/SurotoRules.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -32,7 +36,10 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<mogura::MoguraRules>();
     runtime_.add<mogura::MoguraField>(shared_, rankings_);
     runtime_.add<mogura::MoguraResult>(shared_);
-    runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
+    runtime_.add<suroto::SurotoMenu>();
+    runtime_.add<suroto::SurotoRules>();
+    runtime_.add<suroto::SurotoGame>(shared_, rankings_);
+    runtime_.add<suroto::SurotoResult>(shared_);
     runtime_.add<PlaceholderScreen>(kIkuseiPlaceholder);
     for (const auto* board : {&ranking::kRenrank, &ranking::kMogurarank, &ranking::kSurotorank})
         runtime_.add<ranking::RegisterBoard>(*board, shared_, rankings_);

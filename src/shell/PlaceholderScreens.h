@@ -11,7 +11,6 @@ class PlaceholderScreen : public forms::Screen {
     PlaceholderScreen(forms::Runtime& runtime, const forms::ScreenDesign& design);
 };
 
-extern const forms::ScreenDesign kSurotoPlaceholder;
 extern const forms::ScreenDesign kIkuseiPlaceholder;
 
 } // namespace shell
