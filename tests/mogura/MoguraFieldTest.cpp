@@ -89,6 +89,7 @@ TEST_F(MoguraFieldTest, OpensReadyWithTheDesignAndNamesEveryPicture) {
         EXPECT_EQ(c("gazou", i).widget()->accessibleName(), names[i]) << i;
         EXPECT_EQ(store(i)->pixmap.size(), sizes[i]) << i;
         EXPECT_GE(c("gazou", i).widget()->y(), window->height()) << "out of sight";
+        EXPECT_FALSE(c("gazou", i).widget()->isVisible()) << "and out of a screen reader's";
     }
 }
 
@@ -336,7 +337,7 @@ class Snooping : public forms::ScriptedBoxes {
 
 } // namespace
 
-TEST(MoguraFieldEnd, ClearsTheFieldStopsTheTimersAndStoresTheScoreBeforeTheWorkbookAndTheResult) {
+TEST(MoguraFieldEnd, ClearsTheFieldAndStoresTheScoreBeforeTheWorkbookWhoseFailureIsReported) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"ランキング.xlsx"_s);
     {
@@ -380,6 +381,18 @@ TEST(MoguraFieldEnd, ClearsTheFieldStopsTheTimersAndStoresTheScoreBeforeTheWorkb
     EXPECT_TRUE(snooped) << "the damaged workbook is reported while it is opened";
     EXPECT_FALSE(field.isOpen());
     ASSERT_TRUE(rt.screen(u"mogurahyouka"_s).isOpen());
-    EXPECT_EQ(rt.screen(u"mogurahyouka"_s).c("Label5").caption(), u"42"_s);
-    EXPECT_TRUE(QFile(path).size() == 14) << "the damaged file is left as it was";
+    forms::Screen& result = rt.screen(u"mogurahyouka"_s);
+    EXPECT_EQ(result.c("Label5").caption(), u"42"_s);
+
+    // Registering then says that the entry was not saved; it never claims success.
+    boxes.onMessage = nullptr;
+    boxes.answers = {u"なまえ"_s, u"ひとこと"_s};
+    QTest::mouseClick(result.c("Command2").widget(), Qt::LeftButton);
+    Harness::flush();
+    EXPECT_TRUE(rt.screen(u"mogurarank"_s).isOpen());
+    ASSERT_EQ(boxes.messages.size(), 2);
+    EXPECT_TRUE(boxes.messages[0].contains(path)) << boxes.messages[0].toStdString();
+    EXPECT_TRUE(boxes.messages[1].contains(u"保存されていません"_s))
+        << boxes.messages[1].toStdString();
+    EXPECT_EQ(QFile(path).size(), 14) << "the damaged file is left as it was";
 }
