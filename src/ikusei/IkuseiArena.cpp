@@ -254,9 +254,8 @@ void IkuseiArena::setButtons(bool attackAndSpecial, bool changeAndLeave) {
 }
 
 int IkuseiArena::draw(int n) {
-    Random& random = runtime().random();
-    random.randomize();
-    return int(random.next() * n);
+    randomize();
+    return int(rnd() * n);
 }
 
 void IkuseiArena::drawTekidame() {

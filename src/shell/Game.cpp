@@ -5,6 +5,10 @@
 #include "ikusei/IkuseiRules.h"
 #include "ikusei/IkuseiSelect.h"
 #include "ikusei/IkuseiTitle.h"
+#include "mogura/MoguraField.h"
+#include "mogura/MoguraMenu.h"
+#include "mogura/MoguraResult.h"
+#include "mogura/MoguraRules.h"
 #include "ranking/RankingBoard.h"
 #include "renda/RendaGame.h"
 #include "renda/RendaMenu.h"
@@ -12,7 +16,6 @@
 #include "renda/RendaRules.h"
 #include "shell/HiddenPages.h"
 #include "shell/MainScreen.h"
-#include "shell/PlaceholderScreens.h"
 #include "suroto/SurotoGame.h"
 #include "suroto/SurotoMenu.h"
 #include "suroto/SurotoResult.h"
@@ -33,7 +36,10 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<renda::RendaRules>();
     runtime_.add<renda::RendaGame>(shared_, rankings_);
     runtime_.add<renda::RendaResult>(shared_);
-    runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
+    runtime_.add<mogura::MoguraMenu>();
+    runtime_.add<mogura::MoguraRules>();
+    runtime_.add<mogura::MoguraField>(shared_, rankings_);
+    runtime_.add<mogura::MoguraResult>(shared_);
     runtime_.add<suroto::SurotoMenu>();
     runtime_.add<suroto::SurotoRules>();
     runtime_.add<suroto::SurotoGame>(shared_, rankings_);
