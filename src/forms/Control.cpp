@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace forms {
 
 namespace {
@@ -22,6 +24,24 @@ Qt::Alignment horizontal(Align align) {
     default:
         return Qt::AlignLeft;
     }
+}
+
+// A caption that starts with blanks wraps after them when the first word does
+// not fit beside them, so that the word stands on the next line; Qt would keep
+// the blanks with the first word and let the line run out of the label.
+QString breakAfterLeadingBlanks(const QString& text, const QWidget* label) {
+    qsizetype blanks = 0;
+    while (blanks < text.size() && text[blanks] == u' ')
+        ++blanks;
+    if (blanks == 0 || blanks == text.size())
+        return text;
+    qsizetype wordEnd = blanks;
+    while (wordEnd < text.size() && !text[wordEnd].isSpace())
+        ++wordEnd;
+    const QFontMetrics metrics(label->font());
+    if (metrics.horizontalAdvance(text.left(wordEnd)) <= label->contentsRect().width())
+        return text;
+    return text.left(blanks) + u'\n' + text.mid(blanks);
 }
 
 QString objectName(const ControlDesign& d) {
@@ -44,6 +64,8 @@ QWidget* createWidget(const ControlDesign& d, QWidget* parent) {
         auto* picture = new ClickableLabel(parent);
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         picture->setScaledContents(d.stretch);
+        if (d.border)
+            picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return picture;
     }
     case Kind::Button:
@@ -101,6 +123,10 @@ Control::Control(const ControlDesign& d, QWidget* parent)
     applyColours();
     if (d.picture)
         setPicture(loadPicture(d.picture, QString::fromUtf8(d.pictureName)));
+    if (kind_ == Kind::ProgressBar) {
+        barMax_ = d.max;
+        showBar();
+    }
     widget_->setEnabled(d.enabled);
     widget_->setVisible(visible_);
 }
@@ -113,7 +139,7 @@ void Control::setCaption(const QString& text) {
     caption_ = text;
     switch (kind_) {
     case Kind::Label:
-        static_cast<QLabel*>(widget_)->setText(text);
+        static_cast<QLabel*>(widget_)->setText(breakAfterLeadingBlanks(text, widget_));
         break;
     case Kind::Button:
         static_cast<QPushButton*>(widget_)->setText(text);
@@ -196,6 +222,10 @@ void Control::applyColours() {
     default:
         palette.setColor(QPalette::Window, back);
         palette.setColor(QPalette::WindowText, fore);
+        if (kind_ == Kind::OptionButton) { // a button: it fills with the button colour
+            palette.setColor(QPalette::Button, back);
+            palette.setColor(QPalette::ButtonText, fore);
+        }
         widget_->setAutoFillBackground(opaque_);
         break;
     }
@@ -224,21 +254,34 @@ void Control::showPicture() {
 }
 
 int Control::max() const {
-    return kind_ == Kind::ProgressBar ? static_cast<QProgressBar*>(widget_)->maximum() : 0;
+    return kind_ == Kind::ProgressBar ? barMax_ : 0;
 }
 
 void Control::setMax(int max) {
-    if (kind_ == Kind::ProgressBar)
-        static_cast<QProgressBar*>(widget_)->setMaximum(max);
+    barMax_ = max;
+    showBar();
 }
 
 int Control::value() const {
-    return kind_ == Kind::ProgressBar ? static_cast<QProgressBar*>(widget_)->value() : 0;
+    return kind_ == Kind::ProgressBar ? barValue_ : 0;
 }
 
 void Control::setValue(int value) {
-    if (kind_ == Kind::ProgressBar)
-        static_cast<QProgressBar*>(widget_)->setValue(value);
+    barValue_ = value;
+    showBar();
+}
+
+void Control::showBar() {
+    if (kind_ != Kind::ProgressBar)
+        return;
+    // A bar shows how full it is and nothing else: a maximum of 0 or less
+    // would turn Qt's bar into a busy indicator, and a value outside the range
+    // would be ignored, leaving the old one shown. Such a bar shows empty, and
+    // a value beyond either end shows that end.
+    auto* bar = static_cast<QProgressBar*>(widget_);
+    const int max = barMax_ > 0 ? barMax_ : 1;
+    bar->setRange(0, max);
+    bar->setValue(barMax_ > 0 ? std::clamp(barValue_, 0, max) : 0);
 }
 
 bool Control::checked() const {
@@ -251,11 +294,23 @@ void Control::setChecked(bool checked) {
 }
 
 void Control::onClick(std::function<void()> handler) {
-    if (auto* button = qobject_cast<QAbstractButton*>(widget_))
-        QObject::connect(button, &QAbstractButton::clicked, button,
-                         [h = std::move(handler)] { h(); });
+    // A control that the screen has hidden takes no clicks, also not from
+    // assistive technology, which can press any button it finds.
+    auto h = [this, handler = std::move(handler)] {
+        if (visible_)
+            handler();
+    };
+    if (auto* option = qobject_cast<QRadioButton*>(widget_))
+        // An option button reports being chosen, however it was chosen: by
+        // the mouse, the keyboard or assistive technology.
+        QObject::connect(option, &QRadioButton::toggled, option, [h](bool on) {
+            if (on)
+                h();
+        });
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget_))
+        QObject::connect(button, &QAbstractButton::clicked, button, h);
     else if (auto* label = qobject_cast<ClickableLabel*>(widget_))
-        QObject::connect(label, &ClickableLabel::clicked, label, [h = std::move(handler)] { h(); });
+        QObject::connect(label, &ClickableLabel::clicked, label, h);
 }
 
 } // namespace forms

@@ -50,7 +50,8 @@ class Control {
     const Picture& picture() const { return picture_; }
     void setPicture(Picture picture);
 
-    // Progress bars.
+    // Progress bars. They keep the maximum and value given; what they show
+    // stays within the bar.
     int max() const;
     void setMax(int max);
     int value() const;
@@ -68,6 +69,7 @@ class Control {
     void applyColours();
     void showPicture();
     void updateAccessibleName();
+    void showBar();
 
     QString name_;
     int index_;
@@ -81,6 +83,7 @@ class Control {
     bool opaque_;
     bool stretch_;
     Picture picture_;
+    int barMax_ = 100, barValue_ = 0;
 };
 
 } // namespace forms

@@ -50,8 +50,12 @@ void Runtime::open(const QString& name) {
     }
     s.build();
     s.load();
-    if (showWindows_ && s.isOpen())
+    if (showWindows_ && s.isOpen()) {
+        // The new screen takes the keyboard, its first control in focus order
+        // the focus, also where no window manager hands it over.
         s.window()->show();
+        s.window()->activateWindow();
+    }
 }
 
 void Runtime::close(Screen& screen) {

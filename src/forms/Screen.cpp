@@ -65,6 +65,13 @@ QString Screen::input(const QString& prompt) {
     return runtime_.input(prompt, kInputMaxLength);
 }
 
+void Screen::randomize() {
+    runtime_.random().randomize();
+}
+double Screen::rnd() {
+    return runtime_.random().next();
+}
+
 double Screen::scaleWidth() const {
     return window_ ? double(window_->width() * kTwipsPerPixel) : double(design_.width);
 }

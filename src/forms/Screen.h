@@ -53,6 +53,9 @@ class Screen {
     void beep();
     void message(const QString& text);
     QString input(const QString& prompt);
+    // The random source: reseed it from the clock, then draw from [0, 1).
+    void randomize();
+    double rnd();
 
     // The inner width of the screen in twips, as the window reports it.
     double scaleWidth() const;

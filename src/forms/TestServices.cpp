@@ -58,6 +58,8 @@ int VirtualClock::activeTimers() const {
 
 void ScriptedBoxes::message(const QString& text) {
     messages << text;
+    if (onMessage)
+        onMessage(text);
 }
 
 QString ScriptedBoxes::input(const QString& prompt, int maxLength) {

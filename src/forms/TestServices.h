@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace forms {
@@ -46,7 +47,9 @@ class ScriptedBoxes : public Boxes {
     // Answers for the next retry questions; with none queued, cancel.
     std::deque<bool> retries;
     QStringList messages; // every message box, in order
-    QStringList prompts;  // every input box and retry question, in order
+    // Runs while each message box is open, to look at the screens behind it.
+    std::function<void(const QString& text)> onMessage;
+    QStringList prompts; // every input box and retry question, in order
 };
 
 class CountingBeeper : public Beeper {

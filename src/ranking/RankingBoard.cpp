@@ -36,9 +36,15 @@ void RankingBoard::readRows(const Sheet* sheet) {
 }
 
 void RankingBoard::writeRows(Sheet& sheet) {
+    // Only rows that change are written: a row the entry did not move keeps its cells as
+    // they are, even a score that could not be read as a number.
     const Columns col = columnsOf(corner_);
     for (row = 0; row < kPlaces; ++row) {
         const int r = kFirstRow + row;
+        if (sheet.text(r, col.name) == c("na", row).caption() &&
+            sheet.score(r, col.score) == c("pnt", row).integer() &&
+            sheet.text(r, col.comment) == c("komen", row).caption())
+            continue;
         sheet.setText(r, col.name, c("na", row).caption());
         sheet.setNumber(r, col.score, c("pnt", row).number());
         sheet.setText(r, col.comment, c("komen", row).caption());

@@ -1,5 +1,6 @@
 #include "ranking/RankingBook.h"
 
+#include "ranking/AtomicFile.h"
 #include "ranking/Xlsx.h"
 #include "ranking/ZipArchive.h"
 
@@ -7,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QStorageInfo>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace ranking {
 
@@ -27,7 +32,7 @@ Outcome failure(Outcome::Kind kind, const QString& path, const QString& reason,
     else if (kind == Outcome::Kind::WriteFailed)
         message = QStringLiteral("ランキングファイルに書き込めませんでした。\n%1\n（%2）");
     else
-        message = QStringLiteral("ランキングファイルはほかのパソコンで使用中です。\n%1\n（%2）");
+        message = QStringLiteral("ランキングファイルは使用中です。\n%1\n（%2）");
     return {kind, message.arg(shownPath(path), reason), detail};
 }
 
@@ -64,16 +69,58 @@ Outcome fromXlsxError(const QString& path, const XlsxError& error) {
                        error.detail);
 }
 
-QString saveErrorReason(const QFileDevice& file) {
+QString saveErrorReason(const AtomicFile& file) {
     switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("ファイルまたはフォルダーが読み取り専用か、書き込む権限がありません");
-    case QFileDevice::ResourceError:
-        return QStringLiteral("ディスクの空き容量が足りません");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクがいっぱいです");
+    case EFBIG:
+        return QStringLiteral("ファイルの大きさの上限を超えます");
+    case EACCES:
+    case EPERM:
+        if (file.failedStep() == AtomicFile::Step::KeepGroup)
+            return QStringLiteral("ファイルのグループを保てないため、ほかの人が使えなくなります。"
+                                  "ファイルのグループに入っている人が登録してください");
+        return QStringLiteral("フォルダーに書き込む権限がありません");
+    case EROFS:
+        return QStringLiteral("読み取り専用のドライブです");
     default:
-        return QStringLiteral(
-            "保存先に書き込めません。ディスクの空き容量と書き込み権限を確かめてください");
+        return QStringLiteral("保存先に書き込めません");
     }
+}
+
+Outcome saveFailed(const QString& path, const AtomicFile& file) {
+    return writeFailed(path, saveErrorReason(file), file.errorText());
+}
+
+// Every path to one workbook (through symbolic links or "..") leads to the same real file, so
+// that all copies of the game lock and replace that file and a link stays a link. A missing
+// file resolves within its real folder.
+struct Resolved {
+    QString file;
+    bool danglingLink = false;
+};
+
+Resolved resolve(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return {info.canonicalFilePath()};
+    if (info.isSymLink())
+        return {info.absoluteFilePath(), true};
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return {folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName())};
+}
+
+Outcome danglingLink(const QString& path) {
+    return readFailed(path, QStringLiteral("ファイルが見つかりません（リンク先がありません）"),
+                      QStringLiteral("dangling symbolic link"));
+}
+
+std::optional<struct stat> statusOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
 }
 
 // The whole file, or a ReadFailed outcome. A missing file is not an error.
@@ -110,32 +157,55 @@ bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* f
     return true;
 }
 
-// Takes the lock beside the workbook (creating the folder first), or says why not.
-bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* failed) {
+// Creates the workbook's folder if needed and resolves the path within it.
+bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!QFileInfo(path).isSymLink() && !QDir().mkpath(folder)) {
         *failed = writeFailed(path, QStringLiteral("ファイルを置くフォルダーを作れません"),
                               QStringLiteral("cannot create ") + folder);
         return false;
     }
+    *target = resolve(path);
+    if (target->danglingLink) {
+        *failed = danglingLink(path);
+        return false;
+    }
+    return true;
+}
+
+// Takes the lock beside the real workbook file, or says why not.
+bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* failed) {
     lock.setStaleLockTime(RankingBook::kStaleLockMs);
     if (lock.tryLock(std::max(0, lockWaitMs)))
         return true;
     switch (lock.error()) {
-    case QLockFile::LockFailedError:
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host, application;
+        const bool here =
+            lock.getLockInfo(&pid, &host, &application) && host == QSysInfo::machineHostName();
         *failed = failure(Outcome::Kind::LockBusy, path,
-                          QStringLiteral("しばらく待ってから、もう一度お試しください"),
-                          QStringLiteral("lock file held by another process"));
+                          here ? QStringLiteral("このパソコンのほかのワクモコが使っています。"
+                                                "しばらく待ってから、もう一度お試しください")
+                               : QStringLiteral("ほかのパソコンのワクモコが使っています。"
+                                                "しばらく待ってから、もう一度お試しください"),
+                          QStringLiteral("lock file held by process %1 on %2").arg(pid).arg(host));
         break;
+    }
     case QLockFile::PermissionError:
         *failed = writeFailed(
             path, QStringLiteral("フォルダーが読み取り専用か、書き込む権限がありません"),
             QStringLiteral("cannot create the lock file"));
         break;
-    default:
-        *failed = writeFailed(path, QStringLiteral("ロックファイルを作れません"),
+    default: {
+        // QLockFile does not say why; a full disk is the usual reason.
+        const QStorageInfo volume(QFileInfo(path).absolutePath());
+        const bool full = volume.isValid() && volume.bytesAvailable() == 0;
+        *failed = writeFailed(path,
+                              full ? QStringLiteral("ディスクがいっぱいです")
+                                   : QStringLiteral("ロックファイルを作れません"),
                               QStringLiteral("cannot create the lock file"));
-        break;
+    } break;
     }
     return false;
 }
@@ -143,6 +213,14 @@ bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* fai
 } // namespace
 
 RankingBook::RankingBook(QString path) : path_(std::move(path)) {}
+
+QString RankingBook::lockPath() const {
+    return lockPathOf(resolve(path_).file);
+}
+
+QString RankingBook::lockPathOf(const QString& file) {
+    return file + QStringLiteral(".lock");
+}
 
 Outcome RankingBook::open() {
     return open(kDefaultLockWaitMs);
@@ -152,29 +230,34 @@ Outcome RankingBook::open(int lockWaitMs) {
     const QFileInfo info(path_);
     if (!info.exists() && !info.isSymLink()) {
         // Another copy of the game may be creating it at the same moment; decide under the lock.
-        QLockFile lock(lockPath());
+        Resolved target;
         Outcome failed;
+        if (!prepareFolder(path_, &target, &failed))
+            return failed;
+        QLockFile lock(lockPathOf(target.file));
         if (!takeLock(path_, lock, lockWaitMs, &failed))
             return failed;
-        if (!QFileInfo::exists(path_)) {
-            QSaveFile file(path_);
+        if (!QFileInfo::exists(target.file)) {
             const QByteArray fresh = Workbook::freshArchive();
             if (fresh.isEmpty())
                 return writeFailed(path_, QStringLiteral("新しいファイルを作れません"),
                                    QStringLiteral("cannot build a new workbook"));
-            if (!file.open(QIODevice::WriteOnly) || file.write(fresh) != fresh.size() ||
-                !file.commit())
-                return writeFailed(path_, saveErrorReason(file), file.errorString());
+            AtomicFile file(target.file);
+            if (!file.write(fresh, std::nullopt) || !file.commit())
+                return saveFailed(path_, file);
         }
     }
     return read([](const Sheet&) {});
 }
 
 Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
+    const Resolved target = resolve(path_);
+    if (target.danglingLink)
+        return danglingLink(path_);
     bool missing = false;
     QByteArray bytes;
     Outcome failed;
-    if (!readWhole(path_, &missing, &bytes, &failed))
+    if (!readWhole(target.file, &missing, &bytes, &failed))
         return failed;
     Workbook workbook;
     XlsxError error;
@@ -185,18 +268,23 @@ Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
 }
 
 Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWaitMs) {
-    QLockFile lock(lockPath());
+    Resolved target;
     Outcome failed;
+    if (!prepareFolder(path_, &target, &failed))
+        return failed;
+    const QString& real = target.file;
+    QLockFile lock(lockPathOf(real));
     if (!takeLock(path_, lock, lockWaitMs, &failed))
         return failed;
 
+    AtomicFile::removeLeftovers(real);
     for (int attempt = 0; attempt < kAttemptsAgainstOutsideChanges; ++attempt) {
         bool missing = false;
         QByteArray original;
-        if (!readWhole(path_, &missing, &original, &failed))
+        if (!readWhole(real, &missing, &original, &failed))
             return failed;
         // Saving replaces the file through its folder, which would get around a read-only flag.
-        if (!missing && !QFileInfo(path_).isWritable())
+        if (!missing && !QFileInfo(real).isWritable())
             return writeFailed(path_, QStringLiteral("ファイルが読み取り専用になっています"),
                                QStringLiteral("the file is not writable"));
         Workbook workbook;
@@ -211,28 +299,25 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         if (!workbook.save(&patched, &error))
             return fromXlsxError(path_, error);
 
-        QSaveFile file(path_);
-        if (!file.open(QIODevice::WriteOnly))
-            return writeFailed(path_, saveErrorReason(file), file.errorString());
-        if (file.write(patched) != patched.size()) {
-            const Outcome out = writeFailed(path_, saveErrorReason(file), file.errorString());
-            file.cancelWriting();
-            return out;
-        }
+        // The new file keeps the group and permission bits of the old one, so that a lab
+        // sharing it through a group can go on using it.
+        const std::optional<struct stat> status = missing ? std::nullopt : statusOf(real);
+        if (!missing && !status)
+            return readFailed(path_, QStringLiteral("ファイルの情報を読めません"),
+                              QStringLiteral("stat failed"));
+        AtomicFile file(real);
+        if (!file.write(patched, status))
+            return saveFailed(path_, file);
         // Copies of the game take the lock, but a spreadsheet application does not: if it
         // saved the file meanwhile, start again from its version rather than overwrite it.
         bool nowMissing = false;
         QByteArray now;
-        if (!readWhole(path_, &nowMissing, &now, &failed)) {
-            file.cancelWriting();
+        if (!readWhole(real, &nowMissing, &now, &failed))
             return failed;
-        }
-        if (nowMissing != missing || now != original) {
-            file.cancelWriting();
+        if (nowMissing != missing || now != original)
             continue;
-        }
         if (!file.commit())
-            return writeFailed(path_, saveErrorReason(file), file.errorString());
+            return saveFailed(path_, file);
         return {};
     }
     return writeFailed(path_,

@@ -22,8 +22,10 @@ struct Outcome {
 //
 // Nothing is cached between calls: every call reads the file afresh. A file that exists but
 // cannot be read is never replaced, truncated or deleted. Writes are atomic (a temporary file
-// in the same folder renamed over the workbook) and serialised between copies of the game by
-// a lock file "<path>.lock" beside the workbook.
+// in the same folder, fully written and synced, renamed over the workbook; see AtomicFile) and
+// serialised between copies of the game by a lock file "<file>.lock" beside the workbook.
+// Paths are resolved to the real file first, so every path that leads to one workbook (a
+// symbolic link, "..") shares its lock, and a link stays a link.
 class RankingBook {
   public:
     static constexpr int kDefaultLockWaitMs = 2000;
@@ -31,7 +33,8 @@ class RankingBook {
 
     explicit RankingBook(QString path);
     const QString& path() const { return path_; }
-    QString lockPath() const { return path_ + QStringLiteral(".lock"); }
+    // The lock file beside the real workbook file, wherever `path` leads through links.
+    QString lockPath() const;
 
     // Creates a new workbook (and its folder) if the file is missing, then checks that the
     // file is readable.
@@ -52,6 +55,7 @@ class RankingBook {
     Outcome modify(const std::function<void(Sheet&)>& edit, int lockWaitMs = kDefaultLockWaitMs);
 
   private:
+    static QString lockPathOf(const QString& file);
     QString path_;
 };
 

@@ -310,6 +310,12 @@ QString SheetModel::text(int row, int col) const {
     return fromUtf8(v);
 }
 
+bool SheetModel::isText(int row, int col) const {
+    const char* t = findCell(row, col).attribute("t").value();
+    return std::strcmp(t, "s") == 0 || std::strcmp(t, "inlineStr") == 0 ||
+           std::strcmp(t, "str") == 0;
+}
+
 std::optional<double> SheetModel::number(int row, int col) const {
     const pugi::xml_node c = findCell(row, col);
     if (!c)
@@ -363,8 +369,10 @@ QString Sheet::text(int row, int col) const {
 }
 
 qint16 Sheet::score(int row, int col) const {
-    const auto value = m_.number(row, col);
-    return value ? forms::toInt16(*value) : qint16(0);
+    if (const auto value = m_.number(row, col))
+        return forms::toInt16(*value);
+    // A score typed or imported as text reads as the number it spells, as a caption would.
+    return m_.isText(row, col) ? forms::int16Of(m_.text(row, col)) : qint16(0);
 }
 
 std::optional<double> Sheet::number(int row, int col) const {

@@ -54,6 +54,7 @@ struct SheetModel {
 
     QString text(int row, int col) const;
     std::optional<double> number(int row, int col) const;
+    bool isText(int row, int col) const; // a shared, inline or formula string
     void setText(int row, int col, const QString& text);
     void setNumber(int row, int col, double value);
 

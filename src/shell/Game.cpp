@@ -1,5 +1,14 @@
 #include "shell/Game.h"
 
+#include "ikusei/IkuseiArena.h"
+#include "ikusei/IkuseiCare.h"
+#include "ikusei/IkuseiRules.h"
+#include "ikusei/IkuseiSelect.h"
+#include "ikusei/IkuseiTitle.h"
+#include "mogura/MoguraField.h"
+#include "mogura/MoguraMenu.h"
+#include "mogura/MoguraResult.h"
+#include "mogura/MoguraRules.h"
 #include "ranking/RankingBoard.h"
 #include "renda/RendaGame.h"
 #include "renda/RendaMenu.h"
@@ -7,7 +16,10 @@
 #include "renda/RendaRules.h"
 #include "shell/HiddenPages.h"
 #include "shell/MainScreen.h"
-#include "shell/PlaceholderScreens.h"
+#include "suroto/SurotoGame.h"
+#include "suroto/SurotoMenu.h"
+#include "suroto/SurotoResult.h"
+#include "suroto/SurotoRules.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -24,9 +36,19 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
     runtime_.add<renda::RendaRules>();
     runtime_.add<renda::RendaGame>(shared_, rankings_);
     runtime_.add<renda::RendaResult>(shared_);
-    runtime_.add<PlaceholderScreen>(kMoguraPlaceholder);
-    runtime_.add<PlaceholderScreen>(kSurotoPlaceholder);
-    runtime_.add<PlaceholderScreen>(kIkuseiPlaceholder);
+    runtime_.add<mogura::MoguraMenu>();
+    runtime_.add<mogura::MoguraRules>();
+    runtime_.add<mogura::MoguraField>(shared_, rankings_);
+    runtime_.add<mogura::MoguraResult>(shared_);
+    runtime_.add<suroto::SurotoMenu>();
+    runtime_.add<suroto::SurotoRules>();
+    runtime_.add<suroto::SurotoGame>(shared_, rankings_);
+    runtime_.add<suroto::SurotoResult>(shared_);
+    runtime_.add<ikusei::IkuseiTitle>();
+    runtime_.add<ikusei::IkuseiRules>();
+    runtime_.add<ikusei::IkuseiCare>(shared_);
+    runtime_.add<ikusei::IkuseiSelect>(shared_);
+    runtime_.add<ikusei::IkuseiArena>(shared_);
     for (const auto* board : {&ranking::kRenrank, &ranking::kMogurarank, &ranking::kSurotorank})
         runtime_.add<ranking::RegisterBoard>(*board, shared_, rankings_);
     for (const auto* board : {&ranking::kRentest, &ranking::kMoguratest, &ranking::kSurototest})

@@ -7,6 +7,10 @@
 #include "forms/Window.h"
 
 #include <QAccessible>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -241,4 +245,71 @@ TEST(RandomSource, SeededDrawsRepeatAndReseedsAtTheSameInstantDiffer) {
     const double first = a.next();
     a.randomize(); // same instant
     EXPECT_NE(first, a.next());
+}
+
+TEST(ProgressBars, ShowHowFullTheyAreAndNeverABusyOrStaleBar) {
+    QWidget parent;
+    Control bar({.name = "enemi", .kind = Kind::ProgressBar, .rect = {0, 0, 1500, 300}}, &parent);
+    auto* shown = qobject_cast<QProgressBar*>(bar.widget());
+    ASSERT_TRUE(shown);
+    const struct {
+        int max, value;
+        int shownMax, shownValue;
+    } cases[] = {
+        {40, 25, 40, 25}, {40, 50, 40, 40}, {40, -5, 40, 0},
+        {0, 0, 1, 0},     {-7, 3, 1, 0},    {999, 999, 999, 999},
+    };
+    for (const auto& k : cases) {
+        bar.setMax(k.max);
+        bar.setValue(k.value);
+        EXPECT_EQ(bar.max(), k.max);
+        EXPECT_EQ(bar.value(), k.value);
+        EXPECT_EQ(shown->minimum(), 0);
+        EXPECT_EQ(shown->maximum(), k.shownMax) << k.max << " " << k.value;
+        EXPECT_EQ(shown->value(), k.shownValue) << k.max << " " << k.value;
+    }
+}
+
+TEST(Labels, ACaptionThatStartsWithBlanksWrapsAfterThemWhenItDoesNotFit) {
+    QWidget parent;
+    Control label({.name = "Label3",
+                   .kind = Kind::Label,
+                   .caption = "         READY...",
+                   .rect = {0, 0, 6855, 3975},
+                   .font = {"ＭＳ Ｐゴシック", 72}},
+                  &parent);
+    EXPECT_EQ(label.caption(), QStringLiteral("         READY..."));
+    EXPECT_EQ(label.widget()->accessibleName(), QStringLiteral("         READY..."));
+    auto* shown = qobject_cast<QLabel*>(label.widget());
+    const auto height = [&](const char* caption) {
+        label.setCaption(QString::fromUtf8(caption));
+        return shown->heightForWidth(shown->width());
+    };
+    const int oneLine = height("GO");
+    EXPECT_GT(height("         READY..."), oneLine) << "the word goes to a second line";
+    EXPECT_EQ(height("  GO"), oneLine) << "a caption that fits stays on one line";
+}
+
+TEST(Clicks, AnOptionButtonReportsBeingChosenHoweverAndAHiddenControlTakesNoClicks) {
+    QWidget parent;
+    Control first({.name = "Option1", .kind = Kind::OptionButton, .rect = {0, 0, 900, 255}},
+                  &parent);
+    Control second({.name = "Option2", .kind = Kind::OptionButton, .rect = {0, 300, 900, 255}},
+                   &parent);
+    std::vector<int> chosen;
+    first.onClick([&] { chosen.push_back(1); });
+    second.onClick([&] { chosen.push_back(2); });
+    qobject_cast<QRadioButton*>(first.widget())->toggle(); // as assistive technology does
+    qobject_cast<QRadioButton*>(second.widget())->toggle();
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(first.checked()) << "one group";
+
+    Control button({.name = "Command6", .kind = Kind::Button, .rect = {0, 600, 900, 375}}, &parent);
+    int clicks = 0;
+    button.onClick([&] { ++clicks; });
+    auto* pushed = qobject_cast<QAbstractButton*>(button.widget());
+    pushed->click();
+    button.setVisible(false);
+    pushed->click();
+    EXPECT_EQ(clicks, 1);
 }

@@ -6,6 +6,8 @@
 #include "ranking/RankingBook.h"
 #include "ranking/XlsxTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,9 +21,13 @@
 namespace ranking {
 namespace {
 
-TEST(RankingBookProcesses, SimultaneousRegistrationsAllLand) {
+TEST(RankingBookProcesses, SimultaneousRegistrationsThroughTheFileAndALinkToItAllLand) {
     QTemporaryDir dir;
     const QString path = dir.filePath("shared/ranking.xlsx");
+    ASSERT_TRUE(RankingBook(path).open(0).ok());
+    QDir(dir.path()).mkdir("other");
+    const QString link = dir.filePath("other/link.xlsx");
+    ASSERT_TRUE(QFile::link(path, link));
     struct Entry {
         Corner corner;
         QString name;
@@ -39,7 +45,7 @@ TEST(RankingBookProcesses, SimultaneousRegistrationsAllLand) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[(i * 4) % entries.size()]; // start them out of order
         auto p = std::make_unique<QProcess>();
-        p->start(TOOL_ranking_register, {path, cornerKey(e.corner), e.name,
+        p->start(TOOL_ranking_register, {i % 2 ? link : path, cornerKey(e.corner), e.name,
                                          QString::number(e.score), "コメント" + e.name});
         processes.push_back(std::move(p));
     }

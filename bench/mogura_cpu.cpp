@@ -1,0 +1,170 @@
+// CPU per second and peak memory of a running whack-a-mole game, beside the
+// idle main menu measured the same way: each in a fresh process, from the
+// first paint of its window, over the same span of seconds.
+//
+//   xvfb-run -a build/bench/mogura_cpu [--runs 5] [--seconds 10]
+//
+// "field" is a game in which nobody clicks; "field, hitting" has a player
+// that clicks every mole showing, ten times a second (the beep is counted,
+// not sounded).
+
+#include "RendaBench.h"
+#include "shell/CommandLine.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// From the first paint of the watched window, the CPU used over `seconds`.
+class FromFirstPaint : public QObject {
+  public:
+    FromFirstPaint(int seconds, std::function<void()> onPainted, const int& hits)
+        : seconds_(seconds), onPainted_(std::move(onPainted)), hits_(hits) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, this, [this] { measure(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void measure() {
+        if (onPainted_)
+            onPainted_();
+        const double start = cpuMs();
+        QTimer::singleShot(seconds_ * 1000, this, [=, this] {
+            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld hits=%d\n", (cpuMs() - start) / seconds_,
+                        peakKb(), hits_);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    }
+    int seconds_;
+    std::function<void()> onPainted_;
+    const int& hits_;
+    bool seen_ = false;
+};
+
+int child(int argc, char** argv, const QByteArray& kind, int seconds) {
+    QApplication app(argc, argv);
+    shell::setUpApplication(app);
+    bench::RendaGameOnRealClock g; // the game on Qt's clock; boxes scripted, beeps counted
+    forms::Runtime& rt = g.game.runtime();
+    const bool field = kind != "menu";
+    const QString name = QString::fromLatin1(field ? "moguramain" : "main");
+    rt.open(name);
+    forms::Screen& screen = rt.screen(name);
+    QTimer player;
+    const auto play = [&] {
+        if (!field)
+            return;
+        bench::click(screen.c("Command1").widget()); // 開始
+        if (kind != "hitting")
+            return;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            if (!screen.isOpen())
+                return;
+            for (int n = 0; n < 20; ++n) {
+                const forms::Control& hole = screen.c("Image1", n);
+                const QString shows = hole.picture() ? hole.picture()->name : QString();
+                if (shows != QStringLiteral("穴") && shows != QStringLiteral("命中") &&
+                    shows != QStringLiteral("？？？"))
+                    bench::click(hole.widget());
+            }
+        });
+        player.start(100);
+    };
+    FromFirstPaint probe(seconds, play, g.beeper.count); // every hit beeps
+    screen.window()->installEventFilter(&probe);
+    return app.exec();
+}
+
+struct Sample {
+    double cpuPerS, peakMb;
+    int hits;
+};
+
+Sample runChild(const QString& kind, int seconds) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), kind, QString::number(seconds)});
+    p.waitForFinished(-1);
+    double cpu = 0;
+    long kb = 0;
+    int hits = 0;
+    std::sscanf(p.readAllStandardOutput().constData(), "cpu_ms_per_s=%lf peak_kb=%ld hits=%d", &cpu,
+                &kb, &hits);
+    return {cpu, kb / 1024.0, hits};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && QByteArray(argv[1]) == "--child")
+        return child(argc, argv, QByteArray(argv[2]), std::max(1, std::atoi(argv[3])));
+
+    int runs = 5, seconds = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::atoi(argv[i + 1]);
+        else if (QByteArray(argv[i]) == "--seconds")
+            seconds = std::min(18, std::atoi(argv[i + 1])); // within one game
+    }
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << "runs " << runs << ", " << seconds << " s each, platform "
+        << (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM") : "default")
+        << "\n";
+    out << "screen                 CPU (ms per s)   peak RSS (MiB)   hits\n";
+    const struct {
+        const char* kind;
+        const char* label;
+    } kinds[] = {{"menu", "main menu, idle"},
+                 {"field", "field, nobody clicks"},
+                 {"hitting", "field, hitting"}};
+    for (const auto& k : kinds) {
+        std::vector<double> cpu, peak, hits;
+        for (int i = 0; i < runs; ++i) {
+            const Sample s = runChild(QString::fromLatin1(k.kind), seconds);
+            cpu.push_back(s.cpuPerS);
+            peak.push_back(s.peakMb);
+            hits.push_back(s.hits);
+        }
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(QString::fromUtf8(k.label), -22)
+                   .arg(median(cpu), 14, 'f', 2)
+                   .arg(median(peak), 16, 'f', 1)
+                   .arg(median(hits), 6, 'f', 0);
+        out.flush();
+    }
+    return 0;
+}

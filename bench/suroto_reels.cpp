@@ -1,0 +1,170 @@
+// CPU and peak memory of the slot machine while its three reels spin, side by
+// side with the idle main menu measured the same way.
+//
+//   xvfb-run -a build/bench/suroto_reels [--runs 5] [--seconds 5]
+//
+// Each run starts this program again as a child. The menu is measured from
+// its first paint; the machine gets a click on START at its first paint and
+// is measured from 1.5 s later (the STOP buttons are awake by then, and no
+// reel is ever stopped), for at most 25 s so that the game's clock never
+// runs out during the measurement.
+
+#include "RendaBench.h"
+#include "forms/QtServices.h"
+#include "forms/Random.h"
+#include "shell/CommandLine.h"
+#include "shell/Game.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// At the first paint of the window: optionally clicks START, waits, then
+// measures the CPU used over `seconds`.
+class Probe : public QObject {
+  public:
+    Probe(int seconds, QWidget* start, std::function<bool()> spinning)
+        : seconds_(seconds), start_(start), spinning_(std::move(spinning)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (start_)
+                    bench::click(start_);
+                QTimer::singleShot(start_ ? 1500 : 0, this, [this] { measure(); });
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void measure() {
+        const double from = cpuMs();
+        QTimer::singleShot(seconds_ * 1000, this, [=, this] {
+            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld spinning=%d\n", (cpuMs() - from) / seconds_,
+                        peakKb(), int(spinning_()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    }
+    int seconds_;
+    QWidget* start_;
+    std::function<bool()> spinning_;
+    bool seen_ = false;
+};
+
+int child(int argc, char** argv, bool reels, int seconds) {
+    QApplication app(argc, argv);
+    shell::setUpApplication(app);
+    QTemporaryDir scratch;
+    forms::QtClock clock;
+    forms::QtBoxes boxes;
+    forms::QtBeeper beeper;
+    forms::Random random(1, [] { return quint64(2); });
+    shell::Game game(forms::Services{clock, boxes, beeper, random},
+                     scratch.filePath(QStringLiteral("r.xlsx")));
+    const QString name = reels ? QStringLiteral("surotomain") : QStringLiteral("main");
+    game.runtime().open(name);
+    forms::Screen& screen = game.runtime().screen(name);
+    // All three reel timers still running at the end of the measurement.
+    const auto spinning = [&] {
+        return reels && screen.isOpen() && screen.timer("Timer2").enabled() &&
+               screen.timer("Timer3").enabled() && screen.timer("Timer4").enabled();
+    };
+    Probe probe(seconds, reels ? screen.c("Command4").widget() : nullptr, spinning);
+    screen.window()->installEventFilter(&probe);
+    return app.exec();
+}
+
+struct Sample {
+    double cpuPerS, peakMb;
+    bool spinning;
+};
+
+Sample runChild(const QString& self, const QString& kind, int seconds) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(self, {QStringLiteral("--child"), kind, QString::number(seconds)});
+    p.waitForFinished(-1);
+    double cpu = 0;
+    long kb = 0;
+    int spinning = 0;
+    std::sscanf(p.readAllStandardOutput().constData(), "cpu_ms_per_s=%lf peak_kb=%ld spinning=%d",
+                &cpu, &kb, &spinning);
+    return {cpu, kb / 1024.0, spinning != 0};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && QByteArray(argv[1]) == "--child")
+        return child(argc, argv, QByteArray(argv[2]) == "reels",
+                     std::clamp(std::atoi(argv[3]), 1, 25));
+
+    int runs = 5, seconds = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (QByteArray(argv[i]) == "--runs")
+            runs = std::atoi(argv[i + 1]);
+        else if (QByteArray(argv[i]) == "--seconds")
+            seconds = std::clamp(std::atoi(argv[i + 1]), 1, 25);
+    }
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << "runs " << runs << ", " << seconds << " s each, platform "
+        << (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM") : "default")
+        << "; medians\n";
+    out << "screen                               CPU (ms per s)   peak RSS (MiB)\n";
+    for (const char* kind : {"menu", "reels"}) {
+        std::vector<double> cpu, peak;
+        int spun = 0;
+        for (int i = 0; i < runs; ++i) {
+            const Sample s = runChild(QCoreApplication::applicationFilePath(),
+                                      QString::fromLatin1(kind), seconds);
+            cpu.push_back(s.cpuPerS);
+            peak.push_back(s.peakMb);
+            spun += s.spinning ? 1 : 0;
+        }
+        if (QByteArray(kind) == "reels" && spun != runs)
+            out << "(the reels were spinning at the end of only " << spun << " of " << runs
+                << " runs)\n";
+        out << QStringLiteral("%1 %2 %3\n")
+                   .arg(QString::fromLatin1(QByteArray(kind) == "menu"
+                                                ? "main menu, idle"
+                                                : "slot machine, three reels spinning"),
+                        -36)
+                   .arg(median(cpu), 15, 'f', 2)
+                   .arg(median(peak), 16, 'f', 1);
+        out.flush();
+    }
+    return 0;
+}
