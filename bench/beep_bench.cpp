@@ -7,6 +7,7 @@
 // With a sound server (PulseAudio or PipeWire's pulse) the beeps are the
 // desktop's "bell" event; without one, the X bell.
 
+#include "BenchSupport.h"
 #include "forms/QtServices.h"
 #include "shell/CommandLine.h"
 
@@ -36,10 +37,7 @@ double percentile(std::vector<double> v, double p) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int beeps = 200;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (QByteArray(argv[i]) == "--beeps")
-            beeps = std::max(1, std::atoi(argv[i + 1]));
+    const int beeps = std::max(1, bench::intOption(argc, argv, "--beeps", 200));
     QApplication app(argc, argv);
     shell::setUpApplication(app);
 

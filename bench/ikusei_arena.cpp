@@ -11,6 +11,7 @@
 // core busy on a two-core machine), and with as many spinning threads as
 // there are cores.
 
+#include "BenchSupport.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
 #include "forms/TestServices.h"
@@ -25,16 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -54,19 +47,6 @@ class WatchedClock : public forms::Clock {
   private:
     forms::QtClock real_;
 };
-
-double cpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 struct Bench {
     QTemporaryDir dir;
@@ -157,14 +137,7 @@ struct Bench {
 };
 
 void measure(Bench& b, const char* label, int runs, int spinners) {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < spinners; ++i)
-        threads.emplace_back([&] {
-            volatile unsigned long long x = 0;
-            while (!stop.load(std::memory_order_relaxed))
-                x = x + 1;
-        });
+    bench::SpinningThreads load(spinners);
     std::printf("%s\n", label);
     for (int i = 0; i < runs; ++i) {
         const Bench::Timings t = b.run();
@@ -173,16 +146,13 @@ void measure(Bench& b, const char* label, int runs, int spinners) {
                     t.readyToGo, t.goToStage, t.special, t.bannerTwipsPerS, 100 / 0.070);
         std::fflush(stdout);
     }
-    stop = true;
-    for (std::thread& t : threads)
-        t.join();
 }
 
 // A bout played without pause for `seconds`: 攻撃 and 必殺 in turn whenever
 // the buttons wake. Returns the CPU milliseconds used per second.
 double boutCpu(Bench& b, int seconds) {
     b.openArena();
-    const double start = cpuMs();
+    const double start = bench::cpuMs();
     QElapsedTimer timer;
     timer.start();
     bool special = false;
@@ -195,7 +165,7 @@ double boutCpu(Bench& b, int seconds) {
             return false;
         },
         seconds * 1000);
-    const double perSecond = (cpuMs() - start) / (timer.nsecsElapsed() / 1e9);
+    const double perSecond = (bench::cpuMs() - start) / (timer.nsecsElapsed() / 1e9);
     return perSecond;
 }
 
@@ -204,28 +174,19 @@ double boutCpu(Bench& b, int seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int runs = 3, seconds = 10;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs"))
-            runs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atoi(argv[++i]);
-    }
+    const int runs = bench::intOption(argc, argv, "--runs", 3);
+    const int seconds = bench::intOption(argc, argv, "--seconds", 10);
     QApplication app(argc, argv);
     shell::setUpApplication(app);
-    const long baseKb = peakKb();
+    const long baseKb = bench::peakKb();
     Bench b;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    std::printf("the arena on Qt's timers (design values in brackets); %d cores\n", cores);
-    measure(b, "idle", runs, 0);
-    measure(b, "one other thread spinning", runs, 1);
-    char label[64];
-    std::snprintf(label, sizeof label, "%d threads spinning", cores);
-    measure(b, label, runs, cores);
+    std::printf("the arena on Qt's timers (design values in brackets); %d cores\n", bench::cores());
+    bench::underEachLoad(
+        [&](const char* label, int spinners) { measure(b, label, runs, spinners); });
     const double cpu = boutCpu(b, seconds);
     std::printf("a bout played without pause for %d s: %.2f ms CPU per second\n", seconds, cpu);
     std::printf("peak RSS with the care screen, the entrance and the arena open: %.1f MiB "
                 "(%.1f MiB before any screen)\n",
-                peakKb() / 1024.0, baseKb / 1024.0);
+                bench::peakKb() / 1024.0, baseKb / 1024.0);
     return 0;
 }

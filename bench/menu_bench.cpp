@@ -7,6 +7,7 @@
 // Each run starts this program again as a child, so start-up counts from the
 // moment the process is spawned to the end of the window's first painted frame.
 
+#include "BenchSupport.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
 #include "shell/CommandLine.h"
@@ -20,8 +21,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,19 +33,6 @@ qint64 monotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double cpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 // Reports the first paint of a window, then measures the CPU used while idle.
@@ -65,11 +51,11 @@ class FirstPaint : public QObject {
 
   private:
     void idleFrom(qint64 paintedAt) {
-        const double cpuStart = cpuMs(); // also the processor time the start-up took
+        const double cpuStart = bench::cpuMs(); // also the processor time the start-up took
         QTimer::singleShot(seconds_ * 1000, this, [=, this] {
-            const double perSecond = (cpuMs() - cpuStart) / seconds_;
+            const double perSecond = (bench::cpuMs() - cpuStart) / seconds_;
             std::printf("first_paint_ns=%lld startup_cpu_ms=%.3f cpu_ms_per_s=%.3f peak_kb=%ld\n",
-                        (long long)paintedAt, cpuStart, perSecond, peakKb());
+                        (long long)paintedAt, cpuStart, perSecond, bench::peakKb());
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -129,24 +115,14 @@ Sample runChild(const QString& self, const QString& kind, int seconds) {
     return {(painted - spawned) / 1e6, startupCpu, cpu, kb / 1024.0};
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && QByteArray(argv[1]) == "--child")
         return child(argc, argv, QByteArray(argv[2]) == "menu", std::max(1, std::atoi(argv[3])));
 
-    int runs = 5, seconds = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (QByteArray(argv[i]) == "--runs")
-            runs = std::atoi(argv[i + 1]);
-        else if (QByteArray(argv[i]) == "--seconds")
-            seconds = std::atoi(argv[i + 1]);
-    }
+    const int runs = bench::intOption(argc, argv, "--runs", 5);
+    const int seconds = bench::intOption(argc, argv, "--seconds", 5);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     out << "runs " << runs << ", idle " << seconds << " s each, platform "
@@ -170,15 +146,15 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 2; ++k)
         out << QStringLiteral("%1 %2 %3 %4 %5\n")
                    .arg(QString::fromLatin1(k == 0 ? "bare Qt window" : "main menu"), -16)
-                   .arg(median(startup[k]), 29, 'f', 1)
-                   .arg(median(startupCpu[k]), 14, 'f', 1)
-                   .arg(median(cpu[k]), 21, 'f', 2)
-                   .arg(median(peak[k]), 16, 'f', 1);
+                   .arg(bench::median(startup[k]), 29, 'f', 1)
+                   .arg(bench::median(startupCpu[k]), 14, 'f', 1)
+                   .arg(bench::median(cpu[k]), 21, 'f', 2)
+                   .arg(bench::median(peak[k]), 16, 'f', 1);
     // The wall-clock ratio is the one a player feels; the processor time
     // varies less on a busy machine.
     out << QStringLiteral("menu / bare: start-up %1 x (CPU %2 x), peak memory %3 x\n")
-               .arg(median(startup[1]) / median(startup[0]), 0, 'f', 2)
-               .arg(median(startupCpu[1]) / median(startupCpu[0]), 0, 'f', 2)
-               .arg(median(peak[1]) / median(peak[0]), 0, 'f', 2);
+               .arg(bench::median(startup[1]) / bench::median(startup[0]), 0, 'f', 2)
+               .arg(bench::median(startupCpu[1]) / bench::median(startupCpu[0]), 0, 'f', 2)
+               .arg(bench::median(peak[1]) / bench::median(peak[0]), 0, 'f', 2);
     return 0;
 }

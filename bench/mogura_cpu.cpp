@@ -8,7 +8,7 @@
 // that clicks every mole showing, ten times a second (the beep is counted,
 // not sounded).
 
-#include "RendaBench.h"
+#include "BenchSupport.h"
 #include "shell/CommandLine.h"
 
 #include <QApplication>
@@ -16,26 +16,11 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-double cpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // From the first paint of the watched window, the CPU used over `seconds`.
 class FromFirstPaint : public QObject {
@@ -54,10 +39,10 @@ class FromFirstPaint : public QObject {
     void measure() {
         if (onPainted_)
             onPainted_();
-        const double start = cpuMs();
+        const double start = bench::cpuMs();
         QTimer::singleShot(seconds_ * 1000, this, [=, this] {
-            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld hits=%d\n", (cpuMs() - start) / seconds_,
-                        peakKb(), hits_);
+            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld hits=%d\n",
+                        (bench::cpuMs() - start) / seconds_, bench::peakKb(), hits_);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -71,7 +56,7 @@ class FromFirstPaint : public QObject {
 int child(int argc, char** argv, const QByteArray& kind, int seconds) {
     QApplication app(argc, argv);
     shell::setUpApplication(app);
-    bench::RendaGameOnRealClock g; // the game on Qt's clock; boxes scripted, beeps counted
+    bench::GameOnRealClock g; // the game on Qt's clock; boxes scripted, beeps counted
     forms::Runtime& rt = g.game.runtime();
     const bool field = kind != "menu";
     const QString name = QString::fromLatin1(field ? "moguramain" : "main");
@@ -121,24 +106,15 @@ Sample runChild(const QString& kind, int seconds) {
     return {cpu, kb / 1024.0, hits};
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && QByteArray(argv[1]) == "--child")
         return child(argc, argv, QByteArray(argv[2]), std::max(1, std::atoi(argv[3])));
 
-    int runs = 5, seconds = 10;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (QByteArray(argv[i]) == "--runs")
-            runs = std::atoi(argv[i + 1]);
-        else if (QByteArray(argv[i]) == "--seconds")
-            seconds = std::min(18, std::atoi(argv[i + 1])); // within one game
-    }
+    const int runs = bench::intOption(argc, argv, "--runs", 5);
+    // Within one game.
+    const int seconds = std::min(18, bench::intOption(argc, argv, "--seconds", 10));
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     out << "runs " << runs << ", " << seconds << " s each, platform "
@@ -161,9 +137,9 @@ int main(int argc, char** argv) {
         }
         out << QStringLiteral("%1 %2 %3 %4\n")
                    .arg(QString::fromUtf8(k.label), -22)
-                   .arg(median(cpu), 14, 'f', 2)
-                   .arg(median(peak), 16, 'f', 1)
-                   .arg(median(hits), 6, 'f', 0);
+                   .arg(bench::median(cpu), 14, 'f', 2)
+                   .arg(bench::median(peak), 16, 'f', 1)
+                   .arg(bench::median(hits), 6, 'f', 0);
         out.flush();
     }
     return 0;

@@ -6,7 +6,7 @@
 //
 //   build/bench/mogura_sushi [--minutes 10]
 
-#include "RendaBench.h"
+#include "BenchSupport.h"
 #include "forms/TestServices.h"
 #include "mogura/MoguraField.h"
 #include "shell/CommandLine.h"
@@ -18,8 +18,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -37,10 +35,7 @@ double residentMb() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int minutes = 10;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!std::strcmp(argv[i], "--minutes"))
-            minutes = std::atoi(argv[++i]);
+    const int minutes = bench::intOption(argc, argv, "--minutes", 10);
     QApplication app(argc, argv);
     shell::setUpApplication(app);
     QTemporaryDir dir;

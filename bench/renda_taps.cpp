@@ -14,7 +14,7 @@
 //    event loop, for a whole game; the score must equal the clicks made while
 //    the button was enabled.
 
-#include "RendaBench.h"
+#include "BenchSupport.h"
 #include "shell/CommandLine.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@
 
 namespace {
 
-struct Bench : bench::RendaGameOnRealClock {
+struct Bench : bench::GameOnRealClock {
 
     // Opens the game and presses スタート.
     void start() { bench::click(openFreshGame().c("Command1").widget()); }

@@ -9,7 +9,7 @@
 // Measured idle, with one other thread spinning (the second core busy on a
 // two-core machine), and with as many spinning threads as there are cores.
 
-#include "RendaBench.h"
+#include "BenchSupport.h"
 #include "shell/CommandLine.h"
 
 #include <QApplication>
@@ -19,11 +19,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +53,7 @@ class Watch : public QObject {
     bool untilClosed_;
 };
 
-struct Bench : bench::RendaGameOnRealClock {
+struct Bench : bench::GameOnRealClock {
     struct Run {
         double releaseMs, closedMs;
     };
@@ -83,26 +80,18 @@ struct Bench : bench::RendaGameOnRealClock {
 };
 
 void measure(Bench& b, const char* label, int releases, int games, int spinners) {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < spinners; ++i)
-        threads.emplace_back([&] {
-            volatile unsigned long long x = 0;
-            while (!stop.load(std::memory_order_relaxed))
-                x = x + 1;
-        });
     std::vector<double> release;
     std::vector<double> game;
-    for (int i = 0; i < releases; ++i)
-        release.push_back(b.play(false).releaseMs);
-    for (int i = 0; i < games; ++i) {
-        const Bench::Run r = b.play(true);
-        release.push_back(r.releaseMs);
-        game.push_back(r.closedMs);
+    {
+        bench::SpinningThreads load(spinners);
+        for (int i = 0; i < releases; ++i)
+            release.push_back(b.play(false).releaseMs);
+        for (int i = 0; i < games; ++i) {
+            const Bench::Run r = b.play(true);
+            release.push_back(r.releaseMs);
+            game.push_back(r.closedMs);
+        }
     }
-    stop = true;
-    for (std::thread& t : threads)
-        t.join();
 
     std::sort(release.begin(), release.end());
     double worst = 0;
@@ -124,22 +113,13 @@ void measure(Bench& b, const char* label, int releases, int games, int spinners)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int releases = 10, games = 1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!std::strcmp(argv[i], "--releases"))
-            releases = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--games"))
-            games = std::atoi(argv[++i]);
-    }
+    const int releases = bench::intOption(argc, argv, "--releases", 10);
+    const int games = bench::intOption(argc, argv, "--games", 1);
     QApplication app(argc, argv);
     shell::setUpApplication(app);
     Bench b;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    std::printf("slot machine on the real clock; %d cores\n", cores);
-    measure(b, "idle", releases, games, 0);
-    measure(b, "one other thread spinning", releases, games, 1);
-    char label[64];
-    std::snprintf(label, sizeof label, "%d threads spinning", cores);
-    measure(b, label, releases, games, cores);
+    std::printf("slot machine on the real clock; %d cores\n", bench::cores());
+    bench::underEachLoad(
+        [&](const char* label, int spinners) { measure(b, label, releases, games, spinners); });
     return 0;
 }

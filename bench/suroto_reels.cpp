@@ -9,7 +9,7 @@
 // reel is ever stopped), for at most 25 s so that the game's clock never
 // runs out during the measurement.
 
-#include "RendaBench.h"
+#include "BenchSupport.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
 #include "shell/CommandLine.h"
@@ -22,27 +22,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
-
-double cpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // At the first paint of the window: optionally clicks START, waits, then
 // measures the CPU used over `seconds`.
@@ -64,10 +49,10 @@ class Probe : public QObject {
 
   private:
     void measure() {
-        const double from = cpuMs();
+        const double from = bench::cpuMs();
         QTimer::singleShot(seconds_ * 1000, this, [=, this] {
-            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld spinning=%d\n", (cpuMs() - from) / seconds_,
-                        peakKb(), int(spinning_()));
+            std::printf("cpu_ms_per_s=%.3f peak_kb=%ld spinning=%d\n",
+                        (bench::cpuMs() - from) / seconds_, bench::peakKb(), int(spinning_()));
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -119,11 +104,6 @@ Sample runChild(const QString& self, const QString& kind, int seconds) {
     return {cpu, kb / 1024.0, spinning != 0};
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -131,13 +111,8 @@ int main(int argc, char** argv) {
         return child(argc, argv, QByteArray(argv[2]) == "reels",
                      std::clamp(std::atoi(argv[3]), 1, 25));
 
-    int runs = 5, seconds = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (QByteArray(argv[i]) == "--runs")
-            runs = std::atoi(argv[i + 1]);
-        else if (QByteArray(argv[i]) == "--seconds")
-            seconds = std::clamp(std::atoi(argv[i + 1]), 1, 25);
-    }
+    const int runs = bench::intOption(argc, argv, "--runs", 5);
+    const int seconds = std::clamp(bench::intOption(argc, argv, "--seconds", 5), 1, 25);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     out << "runs " << runs << ", " << seconds << " s each, platform "
@@ -162,8 +137,8 @@ int main(int argc, char** argv) {
                                                 ? "main menu, idle"
                                                 : "slot machine, three reels spinning"),
                         -36)
-                   .arg(median(cpu), 15, 'f', 2)
-                   .arg(median(peak), 16, 'f', 1);
+                   .arg(bench::median(cpu), 15, 'f', 2)
+                   .arg(bench::median(peak), 16, 'f', 1);
         out.flush();
     }
     return 0;
