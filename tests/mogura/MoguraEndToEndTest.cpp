@@ -3,10 +3,9 @@
 // the row as another program reads it from the workbook.
 
 #include "Harness.h"
+#include "OpenpyxlRow.h"
 
 #include "mogura/MoguraResult.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -56,23 +55,10 @@ TEST(MoguraEndToEnd, AGameFromTheMainMenuEndsInPlaceOneOfTheWorkbook) {
     EXPECT_EQ(h.openScreens(), QStringList{"mogurarank"});
     EXPECT_TRUE(h.boxes.messages.isEmpty()) << h.boxes.messages.join(u" | "_s).toStdString();
 
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s, {u"-c"_s,
-                                         u"import sys, openpyxl\n"
-                                         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                         "for c in (2, 3, 4): print(repr(ws.cell(2, c).value))"_s,
-                                         h.rankingPath()});
-    if (!python.waitForFinished(30'000) || python.exitStatus() != QProcess::NormalExit)
-        GTEST_SKIP() << "python3 did not run";
-    if (python.exitCode() != 0) {
-        const QString err = QString::fromUtf8(python.readAllStandardError());
-        if (err.contains(u"No module named 'openpyxl'"_s))
-            GTEST_SKIP() << "openpyxl is not installed";
-        FAIL() << err.toStdString();
-    }
-    const QStringList cells =
-        QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\n');
-    EXPECT_EQ(cells,
+    const auto cells = openpyxlRow(h.rankingPath(), 2, 2);
+    if (!cells)
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    EXPECT_EQ(*cells,
               (QStringList{u"'もぐら名人'"_s, QString::number(total), u"'楽勝\\t\"=1+1\"'"_s}));
 
     h.click("mogurarank", "Command1");

@@ -2,10 +2,9 @@
 // the ranking workbook on disk, and the registrations that carry empty texts.
 
 #include "Harness.h"
+#include "OpenpyxlRow.h"
 
 #include "ranking/RankingBook.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -65,22 +64,10 @@ TEST(RendaEndToEnd, TapsFromTheMainMenuEndInPlaceOneOfTheWorkbook) {
     EXPECT_EQ(row.comment, u"ミジンコ"_s);
 
     // An independent reader of the file sees the same row.
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s,
-                  u"import sys, openpyxl\n"
-                  "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                  "print(ws.cell(2, 7).value, ws.cell(2, 8).value, ws.cell(2, 9).value)"_s,
-                  h.rankingPath()});
-    if (!python.waitForFinished(30'000) || python.exitStatus() != QProcess::NormalExit)
-        GTEST_SKIP() << "python3 did not run";
-    if (python.exitCode() != 0) {
-        const QString err = QString::fromUtf8(python.readAllStandardError());
-        if (err.contains(u"No module named 'openpyxl'"_s))
-            GTEST_SKIP() << "openpyxl is not installed";
-        FAIL() << err.toStdString();
-    }
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), u"たろう 37 ミジンコ"_s);
+    const auto cells = openpyxlRow(h.rankingPath(), 2, 7);
+    if (!cells)
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    EXPECT_EQ(*cells, (QStringList{u"'たろう'"_s, u"37"_s, u"'ミジンコ'"_s}));
 }
 
 TEST(RendaEndToEnd, CancelledNameAndAScoreWithoutTitleAreRegisteredEmpty) {

@@ -2,9 +2,8 @@
 // a game and its result to the ranking workbook on disk, read back by an
 // independent reader.
 
+#include "OpenpyxlRow.h"
 #include "SlotMachine.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -41,21 +40,8 @@ TEST(SurotoEndToEnd, AGameFromTheMainMenuEndsInPlaceOneOfTheSlotColumns) {
     h.click("surotorank", "Command1");
     ASSERT_EQ(h.openScreens(), QStringList{"suroto"});
 
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s,
-                  u"import sys, openpyxl\n"
-                  "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                  "print(ws.cell(2, 12).value, ws.cell(2, 13).value, ws.cell(2, 14).value)"_s,
-                  h.rankingPath()});
-    if (!python.waitForFinished(30'000) || python.exitStatus() != QProcess::NormalExit)
-        GTEST_SKIP() << "python3 did not run";
-    if (python.exitCode() != 0) {
-        const QString err = QString::fromUtf8(python.readAllStandardError());
-        if (err.contains(u"No module named 'openpyxl'"_s))
-            GTEST_SKIP() << "openpyxl is not installed";
-        FAIL() << err.toStdString();
-    }
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-              u"はなこ 25 7が揃わない"_s);
+    const auto cells = openpyxlRow(h.rankingPath(), 2, 12);
+    if (!cells)
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    EXPECT_EQ(*cells, (QStringList{u"'はなこ'"_s, u"25"_s, u"'7が揃わない'"_s}));
 }
