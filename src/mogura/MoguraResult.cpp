@@ -50,7 +50,7 @@ const ScreenDesign MoguraResult::kDesign{
     .width = 4680,
     .height = 4005,
     .back = kEarth,
-    .font = {kBrush, 18},
+    // No font of its own: every control names its font and size.
     .controls =
         {
             label("Label1", "土竜殺し結果", {480, 360, 3255, 495}, 26.25, Align::Center),

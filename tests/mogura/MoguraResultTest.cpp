@@ -3,6 +3,7 @@
 
 #include "Harness.h"
 
+#include "forms/Fonts.h"
 #include "mogura/MoguraResult.h"
 
 #include <QApplication>
@@ -69,6 +70,24 @@ TEST(MoguraResult, FocusMovesFromBackToRegisterToRetry) {
     EXPECT_EQ(chain, (QStringList{"Command1", "Command2", "Command3"}));
     QCoreApplication::processEvents(); // the window's activation
     EXPECT_EQ(QApplication::focusWidget(), h.c("mogurahyouka", "Command1").widget());
+}
+
+TEST(MoguraResult, ScreenHasNoFontOfItsOwnWhileEachControlHasItsDesignFont) {
+    // The design gives the screen a back colour but no font (Part 4.3): the
+    // window keeps the toolkit's, and each control carries its own.
+    Harness h;
+    openResult(h, 12);
+    EXPECT_EQ(mogura::MoguraResult::kDesign.font.family, nullptr);
+    EXPECT_EQ(h.screen("mogurahyouka").window()->font(), forms::defaultFont());
+    const struct {
+        const char* control;
+        double points;
+    } fonts[] = {{"Label1", 26.25}, {"Label2", 18},   {"Label5", 18},   {"Label3", 18},
+                 {"Label4", 18},    {"Command3", 18}, {"Command2", 18}, {"Command1", 18}};
+    for (const auto& f : fonts)
+        EXPECT_EQ(h.c("mogurahyouka", f.control).widget()->font(),
+                  forms::designFont({"HG正楷書体-PRO", f.points}))
+            << f.control;
 }
 
 TEST(MoguraResult, BothBoxesCancelledRegisterEmptyTextsWithTheTotal) {
