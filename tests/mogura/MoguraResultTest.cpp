@@ -73,7 +73,7 @@ TEST(MoguraResult, FocusMovesFromBackToRegisterToRetry) {
 }
 
 TEST(MoguraResult, ScreenHasNoFontOfItsOwnWhileEachControlHasItsDesignFont) {
-    // The design gives the screen a back colour but no font (Part 4.3): the
+    // The result screen has a back colour but no font of its own: the
     // window keeps the toolkit's, and each control carries its own.
     Harness h;
     openResult(h, 12);
