@@ -119,6 +119,7 @@ Control::Control(const ControlDesign& d, QWidget* parent)
     }
     if (kind_ != Kind::Line)
         place();
+    font_ = widget_->font();
     setCaption(QString::fromUtf8(d.caption));
     applyColours();
     if (d.picture)
@@ -137,6 +138,7 @@ QString Control::caption() const {
 
 void Control::setCaption(const QString& text) {
     caption_ = text;
+    showInFontThatDraws(text);
     switch (kind_) {
     case Kind::Label:
         static_cast<QLabel*>(widget_)->setText(breakAfterLeadingBlanks(text, widget_));
@@ -154,6 +156,15 @@ void Control::setCaption(const QString& text) {
         break;
     }
     updateAccessibleName();
+}
+
+void Control::showInFontThatDraws(const QString& text) {
+    if (kind_ != Kind::Label && kind_ != Kind::Button && kind_ != Kind::OptionButton &&
+        kind_ != Kind::TextBox)
+        return;
+    const QFont font = fontToShow(font_, text);
+    if (font.families() != widget_->font().families())
+        widget_->setFont(font);
 }
 
 void Control::updateAccessibleName() {

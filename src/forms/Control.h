@@ -69,6 +69,9 @@ class Control {
     void applyColours();
     void showPicture();
     void updateAccessibleName();
+    // A caption is shown in the control's font, or in a fallback face where
+    // that font's face would leave a gap for one of its characters.
+    void showInFontThatDraws(const QString& text);
     void showBar();
 
     QString name_;
@@ -83,6 +86,7 @@ class Control {
     bool opaque_;
     bool stretch_;
     Picture picture_;
+    QFont font_; // the font the control was built with
     int barMax_ = 100, barValue_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QSet>
 
 #include <algorithm>
@@ -95,6 +97,50 @@ QFont defaultFont() {
     // same at every size, and spare hinting each glyph before the first
     // frame: several faces at several sizes are a good share of start-up.
     font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+bool drawsBlank(const QString& family, char32_t c) {
+    if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control ||
+        QChar::category(c) == QChar::Other_Format)
+        return false; // meant to draw nothing
+    static QHash<QString, QHash<char32_t, bool>> known;
+    QHash<char32_t, bool>& blanks = known[family];
+    if (const auto it = blanks.constFind(c); it != blanks.constEnd())
+        return *it;
+    static QHash<QString, QRawFont> faces;
+    auto face = faces.find(family);
+    if (face == faces.end()) {
+        QFont font(family);
+        font.setPixelSize(32);
+        face = faces.insert(family, QRawFont::fromFont(font));
+    }
+    const QRawFont& raw = *face;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    // Glyph 0 is a character the face lacks: Qt takes it from a fallback.
+    const bool blank =
+        !glyphs.isEmpty() && glyphs.first() != 0 && raw.pathForGlyph(glyphs.first()).isEmpty();
+    blanks.insert(c, blank);
+    return blank;
+}
+
+QFont fontToShow(const QFont& font, const QString& text) {
+    const auto drawsAll = [&text](const QString& family) {
+        for (const char32_t c : text.toUcs4())
+            if (drawsBlank(family, c))
+                return false;
+        return true;
+    };
+    if (drawsAll(font.families().value(0, font.family())))
+        return font;
+    static const QStringList installedList = QFontDatabase::families();
+    for (const QString& face : kLastResort) {
+        if (installedList.contains(face) && drawsAll(face)) {
+            QFont shown = font;
+            shown.setFamilies({face});
+            return shown;
+        }
+    }
     return font;
 }
 

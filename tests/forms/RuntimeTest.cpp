@@ -3,6 +3,7 @@
 
 #include "Harness.h"
 
+#include "forms/Fonts.h"
 #include "forms/Runtime.h"
 #include "forms/Window.h"
 
@@ -288,6 +289,36 @@ TEST(Labels, ACaptionThatStartsWithBlanksWrapsAfterThemWhenItDoesNotFit) {
     const int oneLine = height("GO");
     EXPECT_GT(height("         READY..."), oneLine) << "the word goes to a second line";
     EXPECT_EQ(height("  GO"), oneLine) << "a caption that fits stays on one line";
+}
+
+TEST(Labels, ACharacterTheFaceDrawsBlankIsShownInAFaceThatDrawsItAndOnlyWhileNeeded) {
+    QWidget parent;
+    Control label({.name = "Label5",
+                   .kind = Kind::Label,
+                   .rect = {0, 0, 4215, 375},
+                   .font = {"ＭＳ Ｐゴシック", 18}},
+                  &parent);
+    const QFont design = label.widget()->font();
+    const auto face = [&] {
+        const QFont f = label.widget()->font();
+        return f.families().value(0, f.family());
+    };
+    const struct {
+        QString caption;
+        bool designFace; // one the design's face draws without gaps
+    } cases[] = {{QStringLiteral("スコア"), true},
+                 {QStringLiteral("高得点おめで\u3327ヽ(≧▽≦)ノ"), false},
+                 {QStringLiteral("30"), true}};
+    for (const auto& k : cases) {
+        label.setCaption(k.caption);
+        for (const char32_t ch : k.caption.toUcs4())
+            EXPECT_FALSE(drawsBlank(face(), ch)) << face().toStdString();
+        if (k.designFace) {
+            EXPECT_EQ(face(), design.families().value(0)) << k.caption.toStdString();
+        }
+        EXPECT_EQ(label.widget()->font().pixelSize(), design.pixelSize());
+        EXPECT_EQ(label.caption(), k.caption);
+    }
 }
 
 TEST(Clicks, AnOptionButtonReportsBeingChosenHoweverAndAHiddenControlTakesNoClicks) {

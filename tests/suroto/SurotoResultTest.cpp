@@ -3,8 +3,12 @@
 
 #include "Harness.h"
 
+#include "forms/Fonts.h"
 #include "ranking/RankingBook.h"
 #include "suroto/SurotoGame.h"
+#include "suroto/SurotoResult.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,23 @@ TEST(SurotoTitles, EveryBoundaryLandsInItsRowAndOnlyTheTopFourColourTheTitle) {
     }
     EXPECT_EQ(cases[0].title.size(), 9);
     EXPECT_EQ(cases[0].title.count(QChar(0xF8F0)), 2);
+}
+
+TEST(SurotoTitles, EveryCharacterOfEveryTitleIsDrawnNoneLeftAsAGap) {
+    // The substitute for the titles' face maps ㌧ to an empty glyph.
+    Harness h;
+    auto& result = h.screen("surotoseiseki");
+    for (const suroto::SlotTitle& t : suroto::kSlotTitles) {
+        openResult(h, t.test == suroto::SlotTitle::Test::Above ? qint16(t.bound + 1) : t.bound);
+        const QWidget* label = h.c("surotoseiseki", "Label5").widget();
+        ASSERT_EQ(static_cast<const QLabel*>(label)->text(), QString::fromUtf8(t.title));
+        const QString face = label->font().families().value(0, label->font().family());
+        for (const char32_t ch : QString::fromUtf8(t.title).toUcs4())
+            EXPECT_FALSE(forms::drawsBlank(face, ch))
+                << t.title << " U+" << std::hex << unsigned(ch) << " in " << face.toStdString();
+        EXPECT_EQ(label->font().pixelSize(), 24) << t.title;
+        h.rt().close(result);
+    }
 }
 
 TEST(SurotoResult, RegistrationAsksNameThenCommentAndBothCancelledStillRegisterEmpty) {
