@@ -1,9 +1,8 @@
 #include "forms/Fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
-#include <QPainterPath>
-#include <QRawFont>
 #include <QSet>
 
 #include <algorithm>
@@ -100,46 +99,38 @@ QFont defaultFont() {
     return font;
 }
 
-bool drawsBlank(const QString& family, char32_t c) {
-    if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control ||
-        QChar::category(c) == QChar::Other_Format)
-        return false; // meant to draw nothing
-    static QHash<QString, QHash<char32_t, bool>> known;
-    QHash<char32_t, bool>& blanks = known[family];
+bool drawsBlank(const QFont& font, char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    if (QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format ||
+        category == QChar::Other_PrivateUse)
+        return false; // meant to draw nothing, or nothing any face agrees on
+    static QHash<QString, QHash<char32_t, bool>> known; // by face: blank at any size
+    QHash<char32_t, bool>& blanks = known[font.families().value(0, font.family())];
     if (const auto it = blanks.constFind(c); it != blanks.constEnd())
         return *it;
-    static QHash<QString, QRawFont> faces;
-    auto face = faces.find(family);
-    if (face == faces.end()) {
-        QFont font(family);
-        font.setPixelSize(32);
-        face = faces.insert(family, QRawFont::fromFont(font));
-    }
-    const QRawFont& raw = *face;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-    // Glyph 0 is a character the face lacks: Qt takes it from a fallback.
-    const bool blank =
-        !glyphs.isEmpty() && glyphs.first() != 0 && raw.pathForGlyph(glyphs.first()).isEmpty();
+    // Measured with the font engines that paint the text, which are loaded
+    // anyway: a character the face lacks comes from the fallback Qt draws it
+    // with, so only a glyph that is there but empty counts.
+    const bool blank = QFontMetricsF(font).tightBoundingRect(QString::fromUcs4(&c, 1)).isEmpty();
     blanks.insert(c, blank);
     return blank;
 }
 
 QFont fontToShow(const QFont& font, const QString& text) {
-    const auto drawsAll = [&text](const QString& family) {
+    const auto drawsAll = [&text](const QFont& candidate) {
         for (const char32_t c : text.toUcs4())
-            if (drawsBlank(family, c))
+            if (drawsBlank(candidate, c))
                 return false;
         return true;
     };
-    if (drawsAll(font.families().value(0, font.family())))
+    if (drawsAll(font))
         return font;
     static const QStringList installedList = QFontDatabase::families();
     for (const QString& face : kLastResort) {
-        if (installedList.contains(face) && drawsAll(face)) {
-            QFont shown = font;
-            shown.setFamilies({face});
+        QFont shown = font;
+        shown.setFamilies({face});
+        if (installedList.contains(face) && drawsAll(shown))
             return shown;
-        }
     }
     return font;
 }

@@ -20,10 +20,10 @@ QFont designFont(const FontSpec& wanted);
 // The application's default face, for controls and screens without a font.
 QFont defaultFont();
 
-// Whether `family` maps character `c` to a glyph that draws nothing. Qt falls
-// back to another face only for characters a face lacks, so such a character
-// would show as a gap.
-bool drawsBlank(const QString& family, char32_t c);
+// Whether `font` draws character `c` as nothing: its face maps it to an empty
+// glyph. Qt falls back to another face only for characters a face lacks, so
+// such a character would show as a gap.
+bool drawsBlank(const QFont& font, char32_t c);
 
 // The font to show `text` in: `font` itself, or, when its face draws a blank
 // for a visible character of the text, the same font in the first installed

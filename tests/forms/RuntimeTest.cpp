@@ -312,7 +312,7 @@ TEST(Labels, ACharacterTheFaceDrawsBlankIsShownInAFaceThatDrawsItAndOnlyWhileNee
     for (const auto& k : cases) {
         label.setCaption(k.caption);
         for (const char32_t ch : k.caption.toUcs4())
-            EXPECT_FALSE(drawsBlank(face(), ch)) << face().toStdString();
+            EXPECT_FALSE(drawsBlank(label.widget()->font(), ch)) << face().toStdString();
         if (k.designFace) {
             EXPECT_EQ(face(), design.families().value(0)) << k.caption.toStdString();
         }

@@ -97,7 +97,7 @@ TEST(SurotoTitles, EveryCharacterOfEveryTitleIsDrawnNoneLeftAsAGap) {
         ASSERT_EQ(static_cast<const QLabel*>(label)->text(), QString::fromUtf8(t.title));
         const QString face = label->font().families().value(0, label->font().family());
         for (const char32_t ch : QString::fromUtf8(t.title).toUcs4())
-            EXPECT_FALSE(forms::drawsBlank(face, ch))
+            EXPECT_FALSE(forms::drawsBlank(label->font(), ch))
                 << t.title << " U+" << std::hex << unsigned(ch) << " in " << face.toStdString();
         EXPECT_EQ(label->font().pixelSize(), 24) << t.title;
         h.rt().close(result);
