@@ -99,7 +99,20 @@ QFont defaultFont() {
     return font;
 }
 
+namespace {
+
+// Every face the designs map to is a Japanese one and draws the everyday
+// repertoire: ASCII, kana, the unified kanji and the full- and half-width forms.
+bool everyday(char32_t c) {
+    return (c >= 0x21 && c <= 0x7E) || (c >= 0x3040 && c <= 0x30FF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF9F);
+}
+
+} // namespace
+
 bool drawsBlank(const QFont& font, char32_t c) {
+    if (everyday(c))
+        return false;
     const QChar::Category category = QChar::category(c);
     if (QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format ||
         category == QChar::Other_PrivateUse)
