@@ -51,6 +51,21 @@ struct ControlDesign {
     int max = 100;    // progress bar
 };
 
+// One picture of a store: a control array out of the player's sight whose
+// pictures the handlers hand on to the controls that show them, and compare
+// by identity. Hidden too, so that screen readers do not announce it.
+inline ControlDesign storedPicture(const char* array, int index, Rect rect, const char* picture,
+                                   const char* shows, bool stretch = true) {
+    return {.name = array,
+            .kind = Kind::Picture,
+            .index = index,
+            .rect = rect,
+            .picture = picture,
+            .pictureName = shows,
+            .stretch = stretch,
+            .visible = false};
+}
+
 struct ScreenDesign {
     const char* name;
     const char* caption;

@@ -91,14 +91,7 @@ ControlDesign button(const char* name, const char* text, int top, FontSpec font,
 }
 
 ControlDesign stored(int index, const char* picture, const char* shows) {
-    return {.name = "Image2",
-            .kind = Kind::Picture,
-            .index = index,
-            .rect = {120 + index * 1200, 7320, 1095, 855},
-            .picture = picture,
-            .pictureName = shows,
-            .stretch = true,
-            .visible = false};
+    return storedPicture("Image2", index, {120 + index * 1200, 7320, 1095, 855}, picture, shows);
 }
 
 ControlDesign timer(const char* name, int interval, bool running = false) {

@@ -61,14 +61,7 @@ ControlDesign action(const char* name, const char* text, Rect rect, FontSpec fon
 }
 
 ControlDesign stored(int index, const char* picture, const char* shows) {
-    return {.name = "gazou",
-            .kind = Kind::Picture,
-            .index = index,
-            .rect = {120 + index * 1200, 5880, 1095, 1215},
-            .picture = picture,
-            .pictureName = shows,
-            .stretch = true,
-            .visible = false};
+    return storedPicture("gazou", index, {120 + index * 1200, 5880, 1095, 1215}, picture, shows);
 }
 
 std::vector<ControlDesign> controls() {

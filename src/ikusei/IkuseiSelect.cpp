@@ -51,14 +51,7 @@ ControlDesign line(const char* name, Rect ends, Colour colour) {
 }
 
 ControlDesign stored(int index, const char* picture, const char* shows) {
-    return {.name = "Image2",
-            .kind = Kind::Picture,
-            .index = index,
-            .rect = {120 + index * 1200, 7080, 1095, 735},
-            .picture = picture,
-            .pictureName = shows,
-            .stretch = true,
-            .visible = false};
+    return storedPicture("Image2", index, {120 + index * 1200, 7080, 1095, 735}, picture, shows);
 }
 
 std::vector<ControlDesign> controls() {

@@ -76,17 +76,10 @@ ScreenDesign fieldDesign() {
                               .picture = kStore[kHole].file,
                               .pictureName = kStore[kHole].name,
                               .stretch = true});
-    // The store lies below the inner area, where the player never sees it,
-    // and is hidden so that screen readers do not announce it either.
+    // The store lies below the inner area, where the player never sees it.
     for (int i = 0; i < kStoreSize; ++i)
-        d.controls.push_back({.name = "gazou",
-                              .kind = Kind::Picture,
-                              .index = i,
-                              .rect = {120 + 960 * i, 4560, 855, 735},
-                              .picture = kStore[i].file,
-                              .pictureName = kStore[i].name,
-                              .stretch = true,
-                              .visible = false});
+        d.controls.push_back(storedPicture("gazou", i, {120 + 960 * i, 4560, 855, 735},
+                                           kStore[i].file, kStore[i].name));
     // The clock first: at an instant when several are due, the clock steps
     // before the kinds move.
     for (const ControlDesign& t :

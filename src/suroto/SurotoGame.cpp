@@ -42,16 +42,11 @@ ControlDesign reel(const char* name, Rect rect, int symbol) {
             .stretch = true};
 }
 
-// The symbol store, below the window's lower edge, each picture at its own
-// size. Hidden as well, so that screen readers do not announce it.
+// The symbol store, below the window's lower edge, each picture at its own size.
 ControlDesign store(int index, int left, int top, int widthPx, int heightPx) {
-    return {.name = "Image4",
-            .kind = Kind::Picture,
-            .index = index,
-            .rect = {left, top, widthPx * kTwipsPerPixel, heightPx * kTwipsPerPixel},
-            .picture = kSymbolPictures[index].resource,
-            .pictureName = kSymbolPictures[index].name,
-            .visible = false};
+    return storedPicture("Image4", index,
+                         {left, top, widthPx * kTwipsPerPixel, heightPx * kTwipsPerPixel},
+                         kSymbolPictures[index].resource, kSymbolPictures[index].name, false);
 }
 
 ControlDesign stoppedTimer(const char* name, int interval) {

@@ -28,22 +28,20 @@ ControlDesign button(const char* name, const char* caption, Rect rect) {
 // seven and the winged ball, by their symbol numbers.
 constexpr int kStoreSymbols[SurotoMenu::kStoreSize] = {3, 1, 0, 4, 2};
 
-ControlDesign picture(const char* name, int index, Rect rect, int symbol, bool visible = true) {
+ControlDesign picture(const char* name, Rect rect, int symbol) {
     return {.name = name,
             .kind = Kind::Picture,
-            .index = index,
             .rect = rect,
             .picture = kSymbolPictures[symbol].resource,
             .pictureName = kSymbolPictures[symbol].name,
-            .stretch = true,
-            .visible = visible};
+            .stretch = true};
 }
 
-// Below the window's lower edge, and hidden so that screen readers do not
-// announce the store.
+// Below the window's lower edge.
 ControlDesign store(int index) {
-    return picture("Image3", index, {480 + 1080 * index, 3600, 975, 1005}, kStoreSymbols[index],
-                   false);
+    const int symbol = kStoreSymbols[index];
+    return storedPicture("Image3", index, {480 + 1080 * index, 3600, 975, 1005},
+                         kSymbolPictures[symbol].resource, kSymbolPictures[symbol].name);
 }
 
 } // namespace
@@ -70,8 +68,8 @@ const ScreenDesign SurotoMenu::kDesign{
              .rect = {3720, 720, 615, 375},
              .fore = kBlack,
              .back = kGreen},
-            picture("Image1", -1, {240, 120, 1095, 1215}, 3),
-            picture("Image2", -1, {4560, 240, 975, 1020}, 4),
+            picture("Image1", {240, 120, 1095, 1215}, 3),
+            picture("Image2", {4560, 240, 975, 1020}, 4),
             button("Command1", "PLAY", {1080, 1560, 975, 495}),
             button("Command2", "ハイスコア", {3120, 1560, 1095, 495}),
             button("Command3", "取説", {1080, 2400, 975, 495}),
