@@ -45,6 +45,13 @@ click(field, *hole_pos(0), 855, 615)
 press(field, "開始")
 time.sleep(0.2)
 SCORE = {"ソロ土竜": 4, "三匹の土竜": 8, "メカディグダ": 10, "メカダグドリオ": 15}
+def showing_caption(win, left, top):
+    try:
+        return caption(win, left, top)
+    except LookupError:
+        return None
+
+
 seen, hits, expected, start = set(), 0, 0, time.time()
 shot_taken = False
 while time.time() - start < 25:
@@ -59,7 +66,9 @@ while time.time() - start < 25:
             hits += 1
     if not shot_taken and time.time() - start > 16:
         shot("field"); shot_taken = True
-        print("at 16 s: clock", caption(field, 6240, 2040), "total", caption(field, 6120, 2760))
+        # From 5 s left the clock blinks and is gone half the time: wait for it.
+        clock = until(lambda: showing_caption(field, 6240, 2040), 2, "the clock never showed")
+        print("at 16 s: clock", clock, "total", caption(field, 6120, 2760))
     time.sleep(0.05)
 print("names seen in the holes:", sorted(seen))
 print("clicks on kinds:", hits, "| elapsed", round(time.time() - start, 1))
