@@ -16,6 +16,7 @@ PACKAGES=(
     python3-openpyxl xvfb imagemagick desktop-file-utils appstream
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee
     fonts-motoya-l-maruberi fonts-seto fonts-yozvox-yozfont fonts-noto-cjk
+    ibus ibus-anthy xdotool dbus-daemon # test only: Japanese typed through ibus (tests/ime/ibus_session.sh)
 )
 
 install_missing_packages() {
