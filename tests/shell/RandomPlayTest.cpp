@@ -21,6 +21,15 @@
 #endif
 #ifdef PLAY_UNDER_SANITIZER
 #include <sanitizer/common_interface_defs.h>
+
+// A report ends the program through abort(), so that the crash handler below
+// prints the trail; with a stack for UndefinedBehaviorSanitizer's too.
+extern "C" const char* __asan_default_options() {
+    return "abort_on_error=1";
+}
+extern "C" const char* __ubsan_default_options() {
+    return "abort_on_error=1:print_stacktrace=1";
+}
 #endif
 
 namespace {
