@@ -55,6 +55,15 @@ void prune(std::vector<QPointer<QWidget>>& list) {
     std::erase_if(list, [](const QPointer<QWidget>& w) { return w.isNull(); });
 }
 
+// The line of `after` where it first differs from `before`.
+std::string firstDifference(const std::string& before, const std::string& after) {
+    const auto at =
+        size_t(std::mismatch(before.begin(), before.end(), after.begin(), after.end()).second -
+               after.begin());
+    const size_t start = at == 0 ? 0 : after.rfind('\n', at - 1) + 1; // npos + 1 is 0
+    return after.substr(start, after.find('\n', at) - start);
+}
+
 } // namespace
 
 struct RandomPlay::Target {
@@ -101,8 +110,8 @@ class RandomPlay::Boxes : public forms::Boxes {
                 p_.act();
             }
             runPostedEvents();
-            if (p_.failure_.empty() && p_.fingerprint() != before)
-                p_.fail("a screen changed while a box was open");
+            if (const std::string now = p_.fingerprint(); p_.failure_.empty() && now != before)
+                p_.fail("a screen changed while a box was open: " + firstDifference(before, now));
         }
         open_ = false;
         return ok;
