@@ -16,6 +16,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 
 namespace shell {
@@ -63,6 +64,11 @@ struct CommandLine {
             error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
         else if (parser.isSet(ranking) && parser.value(ranking).isEmpty())
             error = QStringLiteral("--ranking needs the path of a workbook.");
+        // Arguments are decoded as UTF-8 and bytes that are not become U+FFFD: such a path
+        // would lead to another file.
+        else if (parser.value(ranking).contains(QChar::ReplacementCharacter))
+            error = QStringLiteral("--ranking: the path is not valid UTF-8 and cannot be used as "
+                                   "given; rename the file or folder, or choose another path.");
         else
             for (const QCommandLineOption* o : {&screen, &snapshot})
                 if (parser.isSet(*o) && parser.value(*o).isEmpty())
@@ -100,6 +106,9 @@ void setUpApplication(QApplication& app) {
     QApplication::setFont(forms::defaultFont());
     // Screens come and go; the runtime decides when the game ends.
     app.setQuitOnLastWindowClosed(false);
+    // Under a file-size limit (ulimit -f) a save that grows too big would kill the game with
+    // SIGXFSZ; ignored, the write fails with EFBIG and the ranking store says so.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {
