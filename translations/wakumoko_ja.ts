@@ -52,6 +52,10 @@
         <translation>--ranking にはブックのパスが必要です</translation>
     </message>
     <message>
+        <source>--ranking: the path is not valid UTF-8; rename the file or folder, or choose another path</source>
+        <translation>--ranking: パスが UTF-8 として正しくありません。ファイルかフォルダーの名前を変えるか、別のパスを選んでください</translation>
+    </message>
+    <message>
         <source>--%1 needs a value</source>
         <translation>--%1 には値が必要です</translation>
     </message>

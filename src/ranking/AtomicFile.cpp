@@ -41,7 +41,7 @@ QString tempPattern(const QString& target) {
     return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
 }
 
-mode_t newFileMode() {
+mode_t umaskedMode() {
     // The process's umask can only be read by setting it; everything runs on one thread.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -49,6 +49,22 @@ mode_t newFileMode() {
 }
 
 } // namespace
+
+mode_t newFileMode(const QString& folder, gid_t fileGroup) {
+    struct stat st {};
+    const bool sharedByGroup = ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+                               (st.st_mode & S_IWGRP) && st.st_gid == fileGroup;
+    return umaskedMode() | (sharedByGroup ? S_IRGRP | S_IWGRP : 0);
+}
+
+bool shareLikeANewFile(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    const mode_t mode = newFileMode(QFileInfo(file).absolutePath(), st.st_gid);
+    return (st.st_mode & 07777) == mode || ::chmod(name.constData(), mode) == 0;
+}
 
 AtomicFile::AtomicFile(QString target) : target_(std::move(target)) {}
 
@@ -89,23 +105,28 @@ bool AtomicFile::write(const QByteArray& bytes, const std::optional<struct stat>
     if (::fsync(fd_) != 0)
         return fail(Step::Sync);
 
-    if (keep) {
-        // The group first: changing it may clear the set-group-ID bit that the mode restores.
-        struct stat now {};
-        if (::fstat(fd_, &now) != 0)
-            return fail(Step::KeepGroup);
-        if (now.st_gid != keep->st_gid && ::fchown(fd_, uid_t(-1), keep->st_gid) != 0)
-            return fail(Step::KeepGroup);
-        if (::fchmod(fd_, keep->st_mode & 07777) != 0)
-            return fail(Step::KeepMode);
-    } else if (::fchmod(fd_, newFileMode()) != 0) {
-        return fail(Step::KeepMode);
-    }
+    if (!keepStatus(keep))
+        return false;
 
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
         return fail(Step::Close);
+    return true;
+}
+
+bool AtomicFile::keepStatus(const std::optional<struct stat>& keep) {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0)
+        return fail(keep ? Step::KeepGroup : Step::KeepMode);
+    if (!keep)
+        return ::fchmod(fd_, newFileMode(QFileInfo(target_).absolutePath(), now.st_gid)) == 0 ||
+               fail(Step::KeepMode);
+    // The group first: changing it may clear the set-group-ID bit that the mode restores.
+    if (now.st_gid != keep->st_gid && ::fchown(fd_, uid_t(-1), keep->st_gid) != 0)
+        return fail(Step::KeepGroup);
+    if (::fchmod(fd_, keep->st_mode & 07777) != 0)
+        return fail(Step::KeepMode);
     return true;
 }
 

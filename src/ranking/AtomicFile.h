@@ -15,8 +15,9 @@ namespace ranking {
 // untouched; a failure at any step, or destruction without commit(), removes the temporary
 // file and leaves the folder as it was.
 //
-// Every step is a checked system call, so a full disk or a file-size limit shows up as a
-// failure here rather than as a short file after the rename.
+// Every step is a checked system call, so a full disk or a file-size limit (with SIGXFSZ
+// ignored, as the program does at start-up) shows up as a failure here rather than as a short
+// file after the rename.
 class AtomicFile {
   public:
     enum class Step { None, Create, Write, Sync, KeepGroup, KeepMode, Close, Rename };
@@ -30,7 +31,7 @@ class AtomicFile {
 
     // Writes `bytes` to the temporary file and syncs it. `keep` is the old file's status,
     // whose group and permission bits the new file takes; without it the new file gets the
-    // usual permissions of a new file (0666 less the umask) and the folder's group rules.
+    // folder's group rules and newFileMode().
     bool write(const QByteArray& bytes, const std::optional<struct stat>& keep);
     // Renames the written temporary file over the target.
     bool commit();
@@ -47,6 +48,7 @@ class AtomicFile {
 
   private:
     bool fail(Step step);
+    bool keepStatus(const std::optional<struct stat>& keep);
 
     QString target_;
     QByteArray temp_; // path of the temporary file, empty when there is none
@@ -54,5 +56,14 @@ class AtomicFile {
     Step step_ = Step::None;
     int errno_ = 0;
 };
+
+// Permission bits for a file just created in `folder` whose group is `fileGroup`: 0666 less the
+// umask, plus read and write for the group when the folder is shared through that group (the
+// group may write in it and the new file belongs to it, as in a lab's set-group-ID folder), so
+// that every member can replace and lock the file whoever created it.
+mode_t newFileMode(const QString& folder, gid_t fileGroup);
+
+// Gives `file`, which this process has just created, newFileMode(); returns false on failure.
+bool shareLikeANewFile(const QString& file);
 
 } // namespace ranking

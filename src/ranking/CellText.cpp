@@ -94,6 +94,19 @@ QString truncateCellText(const QString& text) {
     return text.left(n);
 }
 
+QString foldToAscii(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFF01 + 0x21));
+        else if (u == 0x3000)
+            c = QChar(u' ');
+        else if (u == 0x2212)
+            c = QChar(u'-');
+    }
+    return text;
+}
+
 std::optional<double> parseCellNumber(std::string_view v) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!v.empty() && blank(v.front()))

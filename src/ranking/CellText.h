@@ -24,6 +24,12 @@ QString unescapeCellText(const QString& text);
 // Cuts `text` to kMaxCellChars code units without splitting a surrogate pair.
 QString truncateCellText(const QString& text);
 
+// `text` with the full-width forms of ASCII characters (U+FF01 to U+FF5E, as a Japanese input
+// method types digits and signs), the ideographic space U+3000 and the minus sign U+2212 in
+// their ASCII forms, as compatibility folding gives them, so that a score typed as "１２０点"
+// reads like "120点". Everything else is left as it is ("①" stays "①").
+QString foldToAscii(QString text);
+
 // Parses the content of a <v> element as a finite number (surrounding blanks allowed).
 std::optional<double> parseCellNumber(std::string_view v);
 

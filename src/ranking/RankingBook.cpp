@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStorageInfo>
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ranking {
 
@@ -89,7 +92,34 @@ QString saveErrorReason(const AtomicFile& file) {
     }
 }
 
-Outcome saveFailed(const QString& path, const AtomicFile& file) {
+QString ownerName(uid_t uid) {
+    if (const passwd* user = ::getpwuid(uid))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(uid);
+}
+
+// In a folder with the sticky bit (like /tmp) only the owner of a file, or of the folder, may
+// replace it, however writable both are. Empty when that is not what stands in the way.
+QString stickyFolderReason(const QString& real) {
+    struct stat folder {
+    }, file{};
+    if (::stat(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), &folder) != 0 ||
+        ::stat(QFile::encodeName(real).constData(), &file) != 0)
+        return {};
+    const uid_t me = ::geteuid();
+    if (!(folder.st_mode & S_ISVTX) || file.st_uid == me || folder.st_uid == me)
+        return {};
+    return QStringLiteral("フォルダーにスティッキービットが付いているため、ほかの人（%1）の"
+                          "ファイルは置き換えられません。ファイルの持ち主が登録するか、"
+                          "スティッキービットのないフォルダーにファイルを置いてください")
+        .arg(ownerName(file.st_uid));
+}
+
+Outcome saveFailed(const QString& path, const QString& real, const AtomicFile& file) {
+    if (file.failedStep() == AtomicFile::Step::Rename &&
+        (file.error() == EPERM || file.error() == EACCES))
+        if (const QString sticky = stickyFolderReason(real); !sticky.isEmpty())
+            return writeFailed(path, sticky, file.errorText());
     return writeFailed(path, saveErrorReason(file), file.errorText());
 }
 
@@ -116,11 +146,37 @@ Outcome danglingLink(const QString& path) {
                       QStringLiteral("dangling symbolic link"));
 }
 
-std::optional<struct stat> statusOf(const QString& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return std::nullopt;
-    return st;
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The status of the workbook about to be replaced, whose group and permission bits the new
+// file takes, or why it must not be replaced.
+bool statusToReplace(const QString& path, const QString& real, struct stat* status,
+                     Outcome* failed) {
+    if (::stat(QFile::encodeName(real).constData(), status) != 0) {
+        *failed = errno == ENOENT
+                      ? writeFailed(path,
+                                    QStringLiteral("登録の途中で、ファイルが削除されたか、"
+                                                   "別の場所に移されました"),
+                                    QStringLiteral("the workbook disappeared while it was edited"))
+                      : readFailed(path, QStringLiteral("ファイルの情報を読めません"),
+                                   QStringLiteral("stat: ") + systemError(errno));
+        return false;
+    }
+    // A new file renamed into place takes one name only: the other names would go on showing
+    // the old contents, and the rankings would split into separate files.
+    if (status->st_nlink > 1) {
+        *failed =
+            writeFailed(path,
+                        QStringLiteral("ファイルにハードリンクで別の名前が付いているため、"
+                                       "書き込むと別々のファイルに分かれてしまいます。"
+                                       "ハードリンクの代わりにシンボリックリンクを"
+                                       "使ってください"),
+                        QStringLiteral("the workbook has %1 hard links").arg(status->st_nlink));
+        return false;
+    }
+    return true;
 }
 
 // The whole file, or a ReadFailed outcome. A missing file is not an error.
@@ -173,11 +229,84 @@ bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
     return true;
 }
 
+// What stands where the lock file belongs if it is something no lock can ever be: a lock file
+// is always a plain file, and anything else there would look busy forever. Empty otherwise.
+QString notALockFile(const QString& lockPath) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockPath).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    const QString shown = shownPath(lockPath);
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("ロックファイル「%1」の場所にフォルダーがあります。"
+                              "そのフォルダーを移すか消してください")
+            .arg(shown);
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("ロックファイル「%1」の場所にシンボリックリンクがあります。"
+                              "そのリンクを消してください")
+            .arg(shown);
+    return QStringLiteral("ロックファイル「%1」の場所にファイルではないものがあります。"
+                          "それを移すか消してください")
+        .arg(shown);
+}
+
+// Creates and writes a file like the lock file and removes it again: the errno of the step that
+// fails, or 0 when none does.
+int lockFileTrial(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    // About as much as QLockFile writes: process id, application and host names.
+    const char contents[256] = {};
+    const ssize_t written = ::write(fd, contents, sizeof contents);
+    const int error = written == ssize_t(sizeof contents) ? 0 : written < 0 ? errno : ENOSPC;
+    ::close(fd);
+    ::unlink(name.constData());
+    return error;
+}
+
+// Why the lock file cannot be created, found by trying it: QLockFile keeps the reason to itself.
+QString lockCreationReason(const QString& lockPath, QString* detail) {
+    const int error = lockFileTrial(QFile::encodeName(lockPath));
+    if (error == 0) { // it works now: the trouble has passed
+        *detail = QStringLiteral("cannot create the lock file");
+        return QStringLiteral("ロックファイルを作れません。もう一度お試しください");
+    }
+    *detail = QStringLiteral("cannot create the lock file: ") + systemError(error);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクがいっぱいです");
+    case EFBIG:
+        return QStringLiteral("ファイルの大きさの上限を超えます");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("フォルダーが読み取り専用か、書き込む権限がありません");
+    case EROFS:
+        return QStringLiteral("読み取り専用のドライブです");
+    case ENOENT:
+        if (!QFileInfo(QFileInfo(lockPath).absolutePath()).isDir())
+            return QStringLiteral("ファイルを置くフォルダーが見つかりません");
+        [[fallthrough]]; // the folder is there, yet takes no new files
+    case EOPNOTSUPP:
+        return QStringLiteral("このフォルダーは /proc などと同じシステムの特別なフォルダーで、"
+                              "ファイルを作れません");
+    default:
+        return QStringLiteral("ロックファイルを作れません");
+    }
+}
+
 // Takes the lock beside the real workbook file, or says why not.
 bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* failed) {
+    if (const QString blocked = notALockFile(lock.fileName()); !blocked.isEmpty()) {
+        *failed = writeFailed(path, blocked, QStringLiteral("the lock file is not a plain file"));
+        return false;
+    }
     lock.setStaleLockTime(RankingBook::kStaleLockMs);
-    if (lock.tryLock(std::max(0, lockWaitMs)))
+    if (lock.tryLock(std::max(0, lockWaitMs))) {
+        // Other members of a lab read it to see who holds it, and take it over when stale.
+        shareLikeANewFile(lock.fileName());
         return true;
+    }
     switch (lock.error()) {
     case QLockFile::LockFailedError: {
         qint64 pid = 0;
@@ -198,13 +327,9 @@ bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* fai
             QStringLiteral("cannot create the lock file"));
         break;
     default: {
-        // QLockFile does not say why; a full disk is the usual reason.
-        const QStorageInfo volume(QFileInfo(path).absolutePath());
-        const bool full = volume.isValid() && volume.bytesAvailable() == 0;
-        *failed = writeFailed(path,
-                              full ? QStringLiteral("ディスクがいっぱいです")
-                                   : QStringLiteral("ロックファイルを作れません"),
-                              QStringLiteral("cannot create the lock file"));
+        QString detail;
+        const QString reason = lockCreationReason(lock.fileName(), &detail);
+        *failed = writeFailed(path, reason, detail);
     } break;
     }
     return false;
@@ -244,7 +369,7 @@ Outcome RankingBook::open(int lockWaitMs) {
                                    QStringLiteral("cannot build a new workbook"));
             AtomicFile file(target.file);
             if (!file.write(fresh, std::nullopt) || !file.commit())
-                return saveFailed(path_, file);
+                return saveFailed(path_, target.file, file);
         }
     }
     return read([](const Sheet&) {});
@@ -301,13 +426,12 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
 
         // The new file keeps the group and permission bits of the old one, so that a lab
         // sharing it through a group can go on using it.
-        const std::optional<struct stat> status = missing ? std::nullopt : statusOf(real);
-        if (!missing && !status)
-            return readFailed(path_, QStringLiteral("ファイルの情報を読めません"),
-                              QStringLiteral("stat failed"));
+        std::optional<struct stat> status;
+        if (!missing && !statusToReplace(path_, real, &status.emplace(), &failed))
+            return failed;
         AtomicFile file(real);
         if (!file.write(patched, status))
-            return saveFailed(path_, file);
+            return saveFailed(path_, real, file);
         // Copies of the game take the lock, but a spreadsheet application does not: if it
         // saved the file meanwhile, start again from its version rather than overwrite it.
         bool nowMissing = false;
@@ -317,7 +441,7 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         if (nowMissing != missing || now != original)
             continue;
         if (!file.commit())
-            return saveFailed(path_, file);
+            return saveFailed(path_, real, file);
         return {};
     }
     return writeFailed(path_,

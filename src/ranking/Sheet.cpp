@@ -371,8 +371,9 @@ QString Sheet::text(int row, int col) const {
 qint16 Sheet::score(int row, int col) const {
     if (const auto value = m_.number(row, col))
         return forms::toInt16(*value);
-    // A score typed or imported as text reads as the number it spells, as a caption would.
-    return m_.isText(row, col) ? forms::int16Of(m_.text(row, col)) : qint16(0);
+    // A score typed or imported as text reads as the number it spells, as a caption would,
+    // also when it was typed in full-width digits.
+    return m_.isText(row, col) ? forms::int16Of(foldToAscii(m_.text(row, col))) : qint16(0);
 }
 
 std::optional<double> Sheet::number(int row, int col) const {

@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -81,6 +82,11 @@ class CommandLine {
             return tr("unexpected argument '%1'").arg(parser.positionalArguments().first());
         if (parser.isSet(ranking) && parser.value(ranking).isEmpty())
             return tr("--ranking needs the path of a workbook");
+        // Arguments are decoded as UTF-8, and bytes that are not become U+FFFD:
+        // such a path would lead to another file.
+        if (parser.value(ranking).contains(QChar::ReplacementCharacter))
+            return tr("--ranking: the path is not valid UTF-8; rename the file or folder, or "
+                      "choose another path");
         for (const QCommandLineOption* o : {&screen, &snapshot})
             if (parser.isSet(*o) && parser.value(*o).isEmpty())
                 return tr("--%1 needs a value").arg(o->names().constFirst());
@@ -118,6 +124,9 @@ void setUpApplication(QApplication& app) {
     QApplication::setFont(forms::defaultFont());
     // Screens come and go; the runtime decides when the game ends.
     app.setQuitOnLastWindowClosed(false);
+    // Under a file-size limit (ulimit -f) a save that grows too big would kill the game with
+    // SIGXFSZ; ignored, the write fails with EFBIG and the ranking store says so.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {

@@ -131,26 +131,32 @@ TEST(RankingBoards, RegisterBoardInsertsStrictlyWritesBackAndClearsTheEntry) {
 }
 
 TEST(RankingBoards, ScoresTypedAsTextKeepTheirPlaceAndCellsThatDoNotMoveAreNotRewritten) {
-    Harness h;
-    ASSERT_TRUE(RankingBook(h.rankingPath())
-                    .modify([](Sheet& s) {
-                        s.setText(2, 7, "先生"), s.setText(2, 8, "120"), s.setText(2, 9, "手入力");
-                        s.setText(3, 7, "B"), s.setText(3, 8, "たくさん"), s.setText(3, 9, "b");
-                    })
-                    .ok());
-    registerEntry(h, "renrank", "D", 30, "d");
-    EXPECT_EQ(shownRows(h, "renrank"),
-              (Rows{{"先生", 120, "手入力"}, {"D", 30, "d"}, {"B", 0, "b"}}));
-    QString first, moved;
-    ASSERT_TRUE(RankingBook(h.rankingPath())
-                    .read([&](const Sheet& s) {
-                        first = s.text(2, 8);
-                        moved = s.text(4, 8);
-                        EXPECT_FALSE(s.number(2, 8)) << "the typed text is left as it was";
-                    })
-                    .ok());
-    EXPECT_EQ(first, "120");
-    EXPECT_EQ(moved, "0") << "an unreadable score that moves down goes as the 0 it reads as";
+    // As typed in a spreadsheet, with half-width or full-width digits.
+    for (const QString& typed :
+         {QStringLiteral("120"), QStringLiteral("１２０"), QStringLiteral("１２０点")}) {
+        SCOPED_TRACE(typed.toStdString());
+        Harness h;
+        ASSERT_TRUE(RankingBook(h.rankingPath())
+                        .modify([&](Sheet& s) {
+                            s.setText(2, 7, "先生"), s.setText(2, 8, typed),
+                                s.setText(2, 9, "手入力");
+                            s.setText(3, 7, "B"), s.setText(3, 8, "たくさん"), s.setText(3, 9, "b");
+                        })
+                        .ok());
+        registerEntry(h, "renrank", "D", 80, "d");
+        EXPECT_EQ(shownRows(h, "renrank"),
+                  (Rows{{"先生", 120, "手入力"}, {"D", 80, "d"}, {"B", 0, "b"}}));
+        QString first, moved;
+        ASSERT_TRUE(RankingBook(h.rankingPath())
+                        .read([&](const Sheet& s) {
+                            first = s.text(2, 8);
+                            moved = s.text(4, 8);
+                            EXPECT_FALSE(s.number(2, 8)) << "the typed text is left as it was";
+                        })
+                        .ok());
+        EXPECT_EQ(first, typed);
+        EXPECT_EQ(moved, "0") << "an unreadable score that moves down goes as the 0 it reads as";
+    }
 }
 
 TEST(RankingBoards, EachCornerWritesOnlyItsOwnColumns) {

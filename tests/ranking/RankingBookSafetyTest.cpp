@@ -1,11 +1,14 @@
 // The workbook under real file-system trouble: a file-size limit that stops the save part way,
-// one workbook reached through a link, a folder shared by a group of users, and the messages
-// that say what happened.
+// one workbook reached through a link (symbolic or hard), a folder shared by a group of users,
+// a sticky folder, something else where the lock file belongs, and the messages that say what
+// happened.
 
 #include "ranking/Corner.h"
 #include "ranking/RankingBook.h"
 #include "ranking/XlsxTestSupport.h"
+#include "shell/CommandLine.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 
 #include <csignal>
 #include <functional>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,19 +38,26 @@ struct ChildOutcome {
     QString message;
 };
 
+// How the child process meets SIGXFSZ, the signal of a write past the file-size limit.
+enum class AtTheLimit {
+    WriteFails,    // ignored by the test: writes past the limit fail with EFBIG
+    ChildIsKilled, // the default action, as if the game were killed in the middle of a save
+    AsTheProgram,  // the default action, then the program's own start-up
+};
+
 // Runs `operation` in a child process whose files may not grow beyond `limitBytes`, as on a
-// nearly full disk: writes past the limit fail with EFBIG (SIGXFSZ is ignored).
-// With `killAtLimit`, the first write past the limit kills the child instead (SIGXFSZ), as if
-// the game were killed in the middle of a save.
+// nearly full disk.
 ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome()>& operation,
-                                  bool killAtLimit = false) {
+                                  AtTheLimit atTheLimit = AtTheLimit::WriteFails) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {Outcome::Kind::WriteFailed, "pipe failed"};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, killAtLimit ? SIG_DFL : SIG_IGN);
+        std::signal(SIGXFSZ, atTheLimit == AtTheLimit::WriteFails ? SIG_IGN : SIG_DFL);
+        if (atTheLimit == AtTheLimit::AsTheProgram)
+            shell::setUpApplication(*qApp);
         const rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const Outcome outcome = operation();
@@ -71,6 +82,17 @@ ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome
 
 void registerTaro(Sheet& s) {
     s.setText(2, 7, "たろう"), s.setNumber(2, 8, 250), s.setText(2, 9, "はやい！");
+}
+
+struct stat statusOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QString ownerNameOf(uid_t uid) {
+    const passwd* user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
 }
 
 TEST(RankingBookFileSizeLimit, AStoppedSaveLeavesTheWorkbookByteIdenticalAndSaysSo) {
@@ -110,13 +132,33 @@ TEST(RankingBookFileSizeLimit, AGameKilledWhileSavingLeavesTheWorkbookAndTheNext
     const QByteArray original = readFile(path);
 
     const ChildOutcome killed = runWithFileSizeLimit(
-        1000, [&] { return RankingBook(path).modify(registerTaro, 0); }, true);
+        1000, [&] { return RankingBook(path).modify(registerTaro, 0); }, AtTheLimit::ChildIsKilled);
     ASSERT_EQ(killed.message, "killed");
     EXPECT_EQ(readFile(path), original);
 
     // The dead copy's lock and half-written file do not stand in the way of the next one.
     ASSERT_TRUE(RankingBook(path).modify(registerTaro, 0).ok());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ranking.xlsx"});
+}
+
+TEST(RankingBookFileSizeLimit, TheProgramsStartUpTurnsTheLimitIntoAMessageInsteadOfDeath) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("ranking.xlsx");
+    ASSERT_TRUE(RankingBook(existing).modify([](Sheet& s) { s.setText(2, 2, "もぐら"); }, 0).ok());
+    const QByteArray original = readFile(existing);
+    const QString fresh = dir.filePath("new/ranking.xlsx");
+
+    for (const QString& path : {existing, fresh}) {
+        SCOPED_TRACE(path.toStdString());
+        const ChildOutcome o = runWithFileSizeLimit(
+            1000, [&] { return RankingBook(path).modify(registerTaro, 0); },
+            AtTheLimit::AsTheProgram);
+        EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed) << o.message.toStdString();
+        EXPECT_TRUE(o.message.contains(QStringLiteral("ファイルの大きさの上限を超えます")))
+            << o.message.toStdString();
+    }
+    EXPECT_EQ(readFile(existing), original);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 TEST(RankingBookFileSizeLimit, AFreshWorkbookThatCannotBeWrittenCompletelyIsNotCreated) {
@@ -171,6 +213,102 @@ TEST(RankingBookLinks, ALinkToAMissingFileSaysTheFileIsMissingAndCreatesNothing)
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+TEST(RankingBookLinks, AHardLinkedWorkbookIsRefusedUntouchedBecauseTheSaveWouldSplitIt) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("ranking.xlsx"), second = dir.filePath("same.xlsx");
+    ASSERT_TRUE(RankingBook(first).modify([](Sheet& s) { s.setText(2, 2, "もぐら"); }, 0).ok());
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()),
+              0);
+    const auto before = snapshot(dir.path());
+
+    for (const QString& name : {first, second}) {
+        const Outcome o = RankingBook(name).modify(registerTaro, 0);
+        EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
+        EXPECT_TRUE(o.message.contains(QStringLiteral("ハードリンク")) &&
+                    o.message.contains(QStringLiteral("シンボリックリンクを使ってください")))
+            << o.message.toStdString();
+        EXPECT_TRUE(o.message.contains(QDir::toNativeSeparators(name)));
+        EXPECT_TRUE(RankingBook(name).read([](const Sheet&) {}).ok()) << "reading still works";
+    }
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(statusOf(first).st_ino, statusOf(second).st_ino) << "still one file";
+
+    // A symbolic link is the way to give a workbook a second name.
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(QFile::link(first, second));
+    EXPECT_TRUE(RankingBook(second).modify(registerTaro, 0).ok());
+}
+
+TEST(RankingBookMessages, WhatStandsWhereTheLockBelongsIsNamedAtOnceInsteadOfABusyLock) {
+    const struct {
+        const char* label;
+        std::function<bool(const QString& lock)> place;
+        QString named;
+    } cases[] = {
+        {"folder", [](const QString& l) { return QDir().mkpath(l + "/inside"); },
+         QStringLiteral("フォルダーがあります")},
+        {"dangling link", [](const QString& l) { return QFile::link(l + ".gone", l); },
+         QStringLiteral("シンボリックリンクがあります")},
+        {"link to a file",
+         [](const QString& l) {
+             test::writeFile(l + ".real", "");
+             return QFile::link(l + ".real", l);
+         },
+         QStringLiteral("シンボリックリンクがあります")},
+    };
+    for (const auto& c : cases)
+        for (const bool exists : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.label << (exists ? "" : ", no workbook yet"));
+            QTemporaryDir dir;
+            RankingBook book(dir.filePath("ranking.xlsx"));
+            if (exists) {
+                ASSERT_TRUE(book.open(0).ok());
+            }
+            ASSERT_TRUE(c.place(book.lockPath()));
+            const auto before = snapshot(dir.path());
+            // With the usual wait: the answer must not come from waiting it out.
+            const Outcome o = exists ? book.modify(registerTaro) : book.open();
+            EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
+            EXPECT_TRUE(o.message.contains(c.named)) << o.message.toStdString();
+            EXPECT_TRUE(o.message.contains(QStringLiteral("ロックファイル「%1」")
+                                               .arg(QDir::toNativeSeparators(book.lockPath()))))
+                << o.message.toStdString();
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+}
+
+TEST(RankingBookMessages, AFolderThatTakesNoFilesIsNotCalledAFullDisk) {
+    if (!QFileInfo(QStringLiteral("/proc/self")).isDir())
+        GTEST_SKIP() << "no /proc";
+    for (const QString& path :
+         {QStringLiteral("/proc/ranking.xlsx"), QStringLiteral("/proc/self/ranking.xlsx")}) {
+        RankingBook book(path);
+        for (const Outcome& o : {book.open(0), book.modify(registerTaro, 0)}) {
+            EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
+            EXPECT_TRUE(o.message.contains(QStringLiteral("システムの特別なフォルダー")))
+                << o.message.toStdString();
+            EXPECT_FALSE(o.message.contains(QStringLiteral("ディスクがいっぱい")));
+        }
+    }
+}
+
+TEST(RankingBookMessages, AWorkbookDeletedDuringTheRegistrationIsSaidToBeGoneAndNotRemade) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
+    ASSERT_TRUE(RankingBook(path).open(0).ok());
+    const Outcome o = RankingBook(path).modify(
+        [&](Sheet& s) {
+            registerTaro(s);
+            QFile::remove(path); // someone deletes it while the entry goes in
+        },
+        0);
+    EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
+    EXPECT_TRUE(
+        o.message.contains(QStringLiteral("ファイルが削除されたか、別の場所に移されました")))
+        << o.message.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 TEST(RankingBookMessages, ALockHeldOnThisComputerSaysSo) {
     QTemporaryDir dir;
     RankingBook book(dir.filePath("ranking.xlsx"));
@@ -182,11 +320,92 @@ TEST(RankingBookMessages, ALockHeldOnThisComputerSaysSo) {
     EXPECT_TRUE(o.message.contains(QStringLiteral("このパソコン"))) << o.message.toStdString();
 }
 
+// A new workbook and its lock file take the umask, except in a folder its group may write in
+// (and whose group they get), where the group may always read and write them.
+TEST(RankingBookNewFiles, AreSharedWithTheFoldersGroupWhereItMayWriteAndTakeTheUmaskElsewhere) {
+    const struct {
+        mode_t folder, umask, file;
+        bool folderOfAnotherGroup; // needs root to give it away
+    } cases[] = {
+        {0700, 022, 0644, false},  {0755, 077, 0600, false}, {02775, 022, 0664, false},
+        {02775, 077, 0660, false}, {0770, 027, 0660, false}, {02755, 002, 0664, false},
+        {0775, 022, 0644, true},   {01777, 022, 0644, true}, {02775, 077, 0660, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.folder << " umask " << c.umask
+                                        << (c.folderOfAnotherGroup ? " another group" : ""));
+        if (c.folderOfAnotherGroup && ::geteuid() != 0)
+            continue;
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.filePath("f"));
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        if (c.folderOfAnotherGroup) {
+            ASSERT_EQ(::chown(folder.constData(), uid_t(-1), 2000), 0);
+        }
+        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+        const mode_t before = ::umask(c.umask);
+        const QString opened = dir.filePath("f/opened.xlsx"), modified = dir.filePath("f/m.xlsx");
+        const bool createdByOpen = RankingBook(opened).open(0).ok();
+        mode_t lockMode = 0;
+        const bool createdByModify =
+            RankingBook(modified)
+                .modify(
+                    [&](Sheet& s) {
+                        lockMode = statusOf(RankingBook(modified).lockPath()).st_mode;
+                        registerTaro(s);
+                    },
+                    0)
+                .ok();
+        ::umask(before);
+        ASSERT_TRUE(createdByOpen && createdByModify);
+        EXPECT_EQ(statusOf(opened).st_mode & 07777, c.file);
+        EXPECT_EQ(statusOf(modified).st_mode & 07777, c.file);
+        EXPECT_EQ(lockMode & 07777, c.file);
+    }
+}
+
+bool canActAsOtherUsers() {
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty();
+}
+
+struct Registered {
+    int exitCode = -1;
+    QString errors;
+};
+
+// Registers one entry in `path` as user `uid` with the supplementary groups given ("" for
+// none) and the umask given, the way a player of the lab does.
+Registered registerAs(const QString& path, int uid, const QString& groups, const QString& umask,
+                      const QString& name, int score) {
+    QProcess p;
+    QStringList args = {"--reuid=" + QString::number(uid), "--regid=" + QString::number(uid)};
+    args << (groups.isEmpty() ? QStringLiteral("--clear-groups") : "--groups=" + groups);
+    args << "/bin/sh"
+         << "-c"
+         << "umask " + umask + R"( && exec env HOME=/tmp "$@")"
+         << "sh" << TOOL_ranking_register << path << "renda" << name << QString::number(score);
+    p.start("setpriv", args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return {-1, "did not finish"};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList rendaNames(const QString& path) {
+    QStringList names;
+    EXPECT_TRUE(RankingBook(path)
+                    .read([&](const Sheet& s) {
+                        for (int row = 2; row <= 4; ++row)
+                            names << s.text(row, 7);
+                    })
+                    .ok());
+    return names;
+}
+
 // Users of a computer lab who share the workbook through a group. Needs root to act as them.
 class RankingBookGroupSharing : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        if (!canActAsOtherUsers())
             GTEST_SKIP() << "needs root and setpriv to act as other users";
         // A folder every user can write in, as on a lab's shared drive.
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
@@ -196,26 +415,12 @@ class RankingBookGroupSharing : public ::testing::Test {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
     }
 
-    // Registers one entry as user `uid` with the supplementary groups given ("" for none).
-    QProcess::ExitStatus registerAs(int uid, const QString& groups, const QString& name, int score,
-                                    int* exitCode, QString* errors) {
-        QProcess p;
-        QStringList args = {"--reuid=" + QString::number(uid), "--regid=" + QString::number(uid)};
-        args << (groups.isEmpty() ? QStringLiteral("--clear-groups") : "--groups=" + groups);
-        args << "env"
-             << "HOME=/tmp" << TOOL_ranking_register << path << "renda" << name
-             << QString::number(score);
-        p.start("setpriv", args);
-        p.waitForFinished(60000);
-        *exitCode = p.exitCode();
-        *errors = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus();
+    Registered registerAs(int uid, const QString& groups, const QString& name, int score) {
+        return ranking::registerAs(path, uid, groups, "022", name, score);
     }
 
     struct stat status() const {
-        struct stat st {};
-        ::stat(QFile::encodeName(path).constData(), &st);
-        return st;
+        return statusOf(path);
     }
 
     QTemporaryDir dir;
@@ -223,37 +428,71 @@ class RankingBookGroupSharing : public ::testing::Test {
 };
 
 TEST_F(RankingBookGroupSharing, MembersRegisterInTurnAndTheFileKeepsItsGroupAndMode) {
-    int code = -1;
-    QString errors;
     for (const auto& [uid, name, score] :
          {std::tuple{1002, "にばん", 20}, std::tuple{1001, "いちばん", 30},
           std::tuple{1002, "さんばん", 10}}) {
-        ASSERT_EQ(registerAs(uid, "2000", name, score, &code, &errors), QProcess::NormalExit);
-        EXPECT_EQ(code, 0) << uid << ": " << errors.toStdString();
+        const Registered r = registerAs(uid, "2000", name, score);
+        EXPECT_EQ(r.exitCode, 0) << uid << ": " << r.errors.toStdString();
         EXPECT_EQ(status().st_gid, 2000u);
         EXPECT_EQ(status().st_mode & 07777, 0664u);
     }
-    QStringList names;
-    ASSERT_TRUE(RankingBook(path)
-                    .read([&](const Sheet& s) {
-                        for (int row = 2; row <= 4; ++row)
-                            names << s.text(row, 7);
-                    })
-                    .ok());
-    EXPECT_EQ(names, (QStringList{"いちばん", "にばん", "さんばん"}));
+    EXPECT_EQ(rendaNames(path), (QStringList{"いちばん", "にばん", "さんばん"}));
 }
 
 TEST_F(RankingBookGroupSharing, AUserOutsideTheGroupIsToldInsteadOfLockingTheOthersOut) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     const QByteArray before = readFile(path);
-    int code = -1;
-    QString errors;
-    ASSERT_EQ(registerAs(1003, "", "よそもの", 5, &code, &errors), QProcess::NormalExit);
-    EXPECT_EQ(code, 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("グループ"))) << errors.toStdString();
+    const Registered r = registerAs(1003, "", "よそもの", 5);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("グループ"))) << r.errors.toStdString();
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(status().st_gid, 2000u);
     EXPECT_EQ(status().st_uid, 1001u);
+}
+
+TEST_F(RankingBookGroupSharing, InAStickyFolderAnotherMembersFileIsRefusedNamingTheStickyBit) {
+    // Like /tmp: everyone may write in the folder, but only a file's owner may replace it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QByteArray before = readFile(path);
+    const Registered r = registerAs(1002, "2000", "にばん", 20);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("スティッキービット"))) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("ほかの人（%1）").arg(ownerNameOf(1001))))
+        << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("権限がありません"))) << r.errors.toStdString();
+    EXPECT_EQ(readFile(path), before);
+
+    const Registered owner = registerAs(1001, "2000", "いちばん", 30);
+    EXPECT_EQ(owner.exitCode, 0) << owner.errors.toStdString();
+    EXPECT_EQ(rendaNames(path), (QStringList{"いちばん", "", ""}));
+}
+
+// The first player of a lab creates the workbook: whoever that is, with the usual umask of
+// 022 or a strict 077, the other members of the group can register after them.
+TEST(RankingBookLab, TheFirstPlayersNewWorkbookInASetGroupIdFolderStaysTheGroups) {
+    if (!canActAsOtherUsers())
+        GTEST_SKIP() << "needs root and setpriv to act as other users";
+    for (const auto& [umask, mode] : {std::pair{"022", 0664u}, std::pair{"077", 0660u}}) {
+        SCOPED_TRACE(umask);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.filePath("lab"));
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        ASSERT_EQ(::chown(folder.constData(), 0, 2000), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath("lab/ranking.xlsx");
+
+        const Registered first = registerAs(path, 1001, "2000", umask, "いちばん", 30);
+        EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+        EXPECT_EQ(statusOf(path).st_gid, 2000u);
+        EXPECT_EQ(statusOf(path).st_mode & 07777, mode);
+        const Registered second = registerAs(path, 1002, "2000", umask, "にばん", 20);
+        EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+        EXPECT_EQ(rendaNames(path), (QStringList{"いちばん", "にばん", ""}));
+        EXPECT_EQ(QDir(dir.filePath("lab"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"ranking.xlsx"});
+    }
 }
 
 } // namespace

@@ -167,6 +167,16 @@ const ReadCase kReads[] = {
     {"formula_string_result", R"(<c r="B2" t="str"><f>"1"&amp;"2"</f><v>12</v></c>)", "12", 12},
     {"score_typed_as_text", R"(<c r="B2" t="inlineStr"><is><t>120</t></is></c>)", "120", 120},
     {"text_with_number_first", R"(<c r="B2" t="inlineStr"><is><t> 12点</t></is></c>)", " 12点", 12},
+    {"full_width_digits", R"(<c r="B2" t="inlineStr"><is><t>１２０</t></is></c>)", "１２０", 120},
+    {"full_width_with_unit", R"(<c r="B2" t="s"><v>3</v></c>)", "１２０点", 120},
+    {"full_width_minus", R"(<c r="B2" t="inlineStr"><is><t>－５</t></is></c>)", "－５", -5},
+    {"minus_sign", R"(<c r="B2" t="inlineStr"><is><t>−１２</t></is></c>)", "−１２", -12},
+    {"ideographic_spaces", R"(<c r="B2" t="inlineStr"><is><t>　８０　点</t></is></c>)",
+     "　８０　点", 80},
+    {"full_width_fraction", R"(<c r="B2" t="inlineStr"><is><t>２．５</t></is></c>)", "２．５", 2},
+    {"full_and_half_width_mixed", R"(<c r="B2" t="inlineStr"><is><t>1２0</t></is></c>)", "1２0",
+     120},
+    {"circled_digit_is_no_digit", R"(<c r="B2" t="inlineStr"><is><t>①２</t></is></c>)", "①２", 0},
     {"text_over_the_range", R"(<c r="B2" t="inlineStr"><is><t>70000</t></is></c>)", "70000", 32767},
     {"integer", R"(<c r="B2"><v>80</v></c>)", "80", 80},
     {"explicit_number_type", R"(<c r="B2" t="n"><v>-3</v></c>)", "-3", -3},
@@ -195,7 +205,8 @@ TEST_P(RankingXlsxCellRead, TextAndScore) {
     const QByteArray sst =
         "<si><t>abc</t></si>"
         "<si><r><t>漢字</t></r><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh><r><t>です</t></r></si>"
-        "<si><t>a_x000D_\nb_x005F_x0041_</t></si>";
+        "<si><t>a_x000D_\nb_x005F_x0041_</t></si>"
+        "<si><t>１２０点</t></si>";
     Workbook book;
     XlsxError error;
     ASSERT_TRUE(book.load(

@@ -10,16 +10,23 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
 using namespace ranking;
 
 int main(int argc, char** argv) {
+    // As the game does: a file-size limit fails the save instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
         std::fprintf(stderr, "usage: ranking_register PATH mole|renda|slot NAME SCORE [COMMENT]\n");
+        return 2;
+    }
+    if (args[1].contains(QChar::ReplacementCharacter)) { // bytes that are not UTF-8
+        std::fprintf(stderr, "the path is not valid UTF-8\n");
         return 2;
     }
     Corner corner = Corner::Mole;
