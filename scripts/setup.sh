@@ -16,6 +16,7 @@ PACKAGES=(
     python3-openpyxl xvfb imagemagick desktop-file-utils appstream
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee
     fonts-motoya-l-maruberi fonts-seto fonts-yozvox-yozfont fonts-noto-cjk
+    locales
 )
 
 install_missing_packages() {
@@ -29,6 +30,15 @@ install_missing_packages() {
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The screens are checked under a Japanese locale, the one the players use:
+# fontconfig names the faces differently there.
+generate_japanese_locale() {
+    locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 }
 
 configure_and_build() {
