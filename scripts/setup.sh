@@ -16,7 +16,7 @@ PACKAGES=(
     python3-openpyxl xvfb imagemagick desktop-file-utils appstream
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee
     fonts-motoya-l-maruberi fonts-seto fonts-yozvox-yozfont fonts-noto-cjk
-    locales x11-utils xdotool
+    locales x11-utils xdotool qt6-gtk-platformtheme
 )
 
 install_missing_packages() {
