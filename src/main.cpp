@@ -5,10 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // The tools that show no window work without a display (over ssh, in CI).
-    if (!shell::commandLineShowsWindows(argc, argv) &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    shell::prepareStart(argc, argv);
     QApplication app(argc, argv);
     return shell::runCommandLine(app);
 }

@@ -6,9 +6,11 @@
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -315,23 +317,50 @@ bool Control::checked() const {
 }
 
 void Control::setChecked(bool checked) {
-    if (kind_ == Kind::OptionButton)
-        static_cast<QRadioButton*>(widget_)->setChecked(checked);
+    if (kind_ != Kind::OptionButton)
+        return;
+    // Chosen by a handler, not by the player: no click of its own.
+    const QSignalBlocker quiet(widget_);
+    static_cast<QRadioButton*>(widget_)->setChecked(checked);
 }
 
-void Control::onClick(std::function<void()> handler) {
+namespace {
+
+// The option button that has just given way to another of its group: Qt
+// unchecks it just before the new one reports being chosen.
+QPointer<QRadioButton> gaveWay;
+
+// Puts back the choice from before `option` was chosen.
+void takeBack(QRadioButton* option) {
+    const QPointer<QRadioButton> before = gaveWay;
+    const QSignalBlocker quiet(option);
+    if (before && before->parentWidget() == option->parentWidget()) {
+        const QSignalBlocker quietToo(before.data());
+        before->setChecked(true);
+    } else { // none was chosen: a group's choice cannot be undone otherwise
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
+} // namespace
+
+void Control::onClick(std::function<bool()> handler) {
     // A control that the screen has hidden takes no clicks, also not from
     // assistive technology, which can press any button it finds.
-    auto h = [this, handler = std::move(handler)] {
-        if (visible_)
-            handler();
-    };
+    auto h = [this, handler = std::move(handler)] { return visible_ && handler(); };
     if (auto* option = qobject_cast<QRadioButton*>(widget_))
         // An option button reports being chosen, however it was chosen: by
         // the mouse, the keyboard or assistive technology.
-        QObject::connect(option, &QRadioButton::toggled, option, [h](bool on) {
-            if (on)
-                h();
+        QObject::connect(option, &QRadioButton::toggled, option, [h, option](bool on) {
+            if (!on) {
+                gaveWay = option;
+                return;
+            }
+            if (!h())
+                takeBack(option);
+            gaveWay = nullptr;
         });
     else if (auto* button = qobject_cast<QAbstractButton*>(widget_))
         QObject::connect(button, &QAbstractButton::clicked, button, h);

@@ -64,8 +64,10 @@ class Control {
     bool checked() const;
     void setChecked(bool checked);
 
-    // Set by the screen; runs on a click of the control.
-    void onClick(std::function<void()> handler);
+    // Set by the screen; runs on a click of the control and tells whether the
+    // click was taken. An option button whose choice was not taken goes back
+    // to how it was.
+    void onClick(std::function<bool()> handler);
 
   private:
     void place();

@@ -12,6 +12,9 @@ Runtime::~Runtime() {
     ending_ = true;
     for (auto& [name, screen] : screens_)
         screen->destroy();
+    // No handler runs any more, and no event loop will free them later.
+    for (const QPointer<Window>& window : retired_)
+        delete window.data();
 }
 
 Screen& Runtime::screen(const QString& name) const {
@@ -49,7 +52,7 @@ void Runtime::open(const QString& name) {
         return;
     }
     s.build();
-    s.load();
+    handle([&] { s.load(); });
     if (showWindows_ && s.isOpen()) {
         // The new screen takes the keyboard, its first control in focus order
         // the focus, also where no window manager hands it over.
@@ -78,10 +81,26 @@ void Runtime::endSystem() {
         onEnd_();
 }
 
-void Runtime::deliverTick(const std::function<void()>& handler) {
-    if (inModal())
-        return; // dropped: see the note at the top of Runtime.h
-    handler();
+bool Runtime::deliver(Screen& screen, const QWidget* from, const std::function<void()>& handler) {
+    if (inHandler() || inModal() || screen.window() != from)
+        return false; // see the note at the top of Runtime.h
+    handle(handler);
+    return true;
+}
+
+void Runtime::retire(Window* window) {
+    retired_.emplace_back(window);
+    if (!inHandler())
+        freeRetired();
+}
+
+void Runtime::freeRetired() {
+    std::erase_if(retired_, [](const QPointer<Window>& w) { return w.isNull(); });
+    // Later, not now: the event that ran the last handler may still be in
+    // one of these widgets' own event functions. Only windows that some
+    // screen closed are here, and a second deleteLater is harmless.
+    for (const QPointer<Window>& window : retired_)
+        window->deleteLater();
 }
 
 void Runtime::message(const QString& text) {

@@ -3,14 +3,23 @@
 // closing them, ending the system, and the services behind the boxes, the
 // beep, the timers and the random source.
 //
-// Handlers never run inside one another. The only way one could is a modal
-// box, which runs its own event loop: timer ticks that fall due while a box is
-// open are dropped, and the timer goes on at its usual interval after the box
-// closes. Clicks cannot reach other windows while a box is open.
+// Handlers run one at a time, each to its end. Every control event, timer
+// tick and close box reaches its handler through deliver(), which refuses it
+// while another handler runs. A modal box runs its own event loop, and clicks
+// still arrive there from assistive technology and synthetic events, so
+// while a box is open nothing of any screen runs: ticks that fall due are
+// dropped (the timer goes on at its usual interval after the box closes), and
+// clicks and keys are ignored. The box itself stays usable.
+//
+// A screen that closes while a handler runs loses its timers at once, but its
+// window and controls stay until the outermost handler has returned, so that
+// no handler on the stack is left with freed controls.
 
 #include "forms/Random.h"
 #include "forms/Screen.h"
 #include "forms/Services.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -47,9 +56,13 @@ class Runtime {
     // What ending means: quits the application unless replaced (tests, snapshots).
     void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
-    // Runs a timer's tick unless a box is open.
-    void deliverTick(const std::function<void()>& handler);
+    // Runs the handler of an event that came from `from`, a window of
+    // `screen`, unless another handler is running (a box being open
+    // included), or `from` is no longer the screen's open window (closed,
+    // or closed and opened afresh). Returns whether it ran.
+    bool deliver(Screen& screen, const QWidget* from, const std::function<void()>& handler);
     bool inModal() const { return modalDepth_ > 0; }
+    bool inHandler() const { return handlerDepth_ > 0; }
 
     void message(const QString& text);
     QString input(const QString& prompt, int maxLength);
@@ -59,6 +72,25 @@ class Runtime {
     Clock& clock() { return services_.clock; }
 
   private:
+    friend class Screen;
+    // Runs a handler, counting it as running; the windows that handlers
+    // closed are freed when the outermost one returns.
+    template <typename F> void handle(F&& handler) {
+        ++handlerDepth_;
+        struct Leave {
+            Runtime& rt;
+            ~Leave() {
+                if (--rt.handlerDepth_ == 0)
+                    rt.freeRetired();
+            }
+        } leave{*this};
+        handler();
+    }
+    // Takes the window of a screen that has closed, to free it once no
+    // handler runs.
+    void retire(Window* window);
+    void freeRetired();
+
     template <typename F> auto modal(F&& box) {
         ++modalDepth_;
         struct Leave {
@@ -72,6 +104,8 @@ class Runtime {
     bool showWindows_;
     std::map<QString, std::unique_ptr<Screen>> screens_;
     int modalDepth_ = 0;
+    int handlerDepth_ = 0;
+    std::vector<QPointer<Window>> retired_;
     bool ending_ = false;
     bool ended_ = false;
     std::function<void()> onEnd_;

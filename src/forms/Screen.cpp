@@ -20,16 +20,22 @@ QWidget* Screen::window() const {
     return window_.data();
 }
 
+Window* Screen::controlWindow() const {
+    return window_ ? window_.data() : closed_.data();
+}
+
 Control& Screen::c(const char* name, int index) {
-    Q_ASSERT_X(window_, "Screen::c", "the screen is closed");
-    Control* control = window_->control(controlKey(QString::fromLatin1(name), index));
+    Window* window = controlWindow();
+    Q_ASSERT_X(window, "Screen::c", "the screen is closed");
+    Control* control = window->control(controlKey(QString::fromLatin1(name), index));
     Q_ASSERT_X(control, "Screen::c", name);
     return *control;
 }
 
 Timer& Screen::timer(const char* name) {
-    Q_ASSERT_X(window_, "Screen::timer", "the screen is closed");
-    Timer* t = window_->timer(QString::fromLatin1(name));
+    Window* window = controlWindow();
+    Q_ASSERT_X(window, "Screen::timer", "the screen is closed");
+    Timer* t = window->timer(QString::fromLatin1(name));
     Q_ASSERT_X(t, "Screen::timer", name);
     return *t;
 }
@@ -73,12 +79,18 @@ double Screen::rnd() {
 }
 
 double Screen::scaleWidth() const {
-    return window_ ? double(window_->width() * kTwipsPerPixel) : double(design_.width);
+    const Window* window = controlWindow();
+    return window ? double(window->width() * kTwipsPerPixel) : double(design_.width);
 }
 
 void Screen::setBackColour(Colour colour) {
-    if (window_)
-        window_->setBackColour(colour);
+    if (Window* window = controlWindow())
+        window->setBackColour(colour);
+}
+
+std::function<void()> Screen::delivered(Window* window, std::function<void()> handler) {
+    return
+        [this, window, handler = std::move(handler)] { runtime_.deliver(*this, window, handler); };
 }
 
 void Screen::build() {
@@ -86,19 +98,21 @@ void Screen::build() {
     for (const ControlDesign& d : design_.controls) {
         const QString name = QString::fromLatin1(d.name);
         if (d.kind == Kind::Timer) {
-            std::function<void()> tick;
+            std::function<void()> tick = [] {};
             if (const auto it = tickHandlers_.find(name); it != tickHandlers_.end())
-                tick = [this, h = it->second] { runtime_.deliverTick(h); };
-            else
-                tick = [] {};
+                tick = delivered(window, it->second);
             window->addTimer(std::make_unique<Timer>(d, runtime_.clock(), std::move(tick)));
             continue;
         }
         auto control = std::make_unique<Control>(d, window);
+        std::function<void()> click;
         if (const auto it = clickHandlers_.find(name); it != clickHandlers_.end())
-            control->onClick(it->second);
+            click = it->second;
         else if (const auto at = arrayClickHandlers_.find(name); at != arrayClickHandlers_.end())
-            control->onClick([h = at->second, i = d.index] { h(i); });
+            click = [h = at->second, i = d.index] { h(i); };
+        if (click)
+            control->onClick(
+                [this, window, click] { return runtime_.deliver(*this, window, click); });
         window->addControl(std::move(control));
     }
     // Buttons and other windowed controls stand in front of labels and pictures.
@@ -107,7 +121,7 @@ void Screen::build() {
         if (k != Kind::Label && k != Kind::Picture && k != Kind::Line)
             control->widget()->raise();
     }
-    window->onCloseBox = [this] { runtime_.close(*this); };
+    window->onCloseBox = delivered(window, [this] { runtime_.close(*this); });
     window_ = window;
 }
 
@@ -116,12 +130,13 @@ void Screen::destroy() {
         return;
     Window* window = window_;
     window_ = nullptr;
-    window->destroyTimers();
+    closed_ = window;
+    window->stopTimers();
     window->onCloseBox = nullptr;
     window->hide();
-    // A handler of this window may still be on the stack (a button that
-    // closes its own screen), so the widgets go when control returns to Qt.
-    window->deleteLater();
+    // A handler of this window, or one that opened a box below it, may still
+    // be on the stack: the runtime frees the window once they have returned.
+    runtime_.retire(window);
 }
 
 } // namespace forms

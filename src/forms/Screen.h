@@ -1,7 +1,8 @@
 #pragma once
 // A screen: its design, its own variables (members of the derived class, which
 // outlive its window) and its handlers. Opening builds a fresh window from the
-// design and runs load(); closing destroys the window, its controls and timers.
+// design and runs load(); closing stops the timers and hides the window, which
+// the runtime frees once no handler runs.
 
 #include "forms/Control.h"
 #include "forms/Design.h"
@@ -33,7 +34,9 @@ class Screen {
     QWidget* window() const;
 
     // Controls of the open screen, looked up by name ("Label1") or by array
-    // name and index ("na", 0).
+    // name and index ("na", 0). A handler that goes on after closing its
+    // screen still reaches the closed window's controls, which nobody sees,
+    // and its timers, which never tick again.
     Control& c(const char* name, int index = -1);
     Timer& timer(const char* name);
 
@@ -65,10 +68,15 @@ class Screen {
     friend class Runtime;
     void build();
     void destroy();
+    // The open window, else the one just closed until the runtime frees it.
+    Window* controlWindow() const;
+    // Runs a handler for an event from `window` through the runtime.
+    std::function<void()> delivered(Window* window, std::function<void()> handler);
 
     Runtime& runtime_;
     const ScreenDesign& design_;
     QPointer<Window> window_;
+    QPointer<Window> closed_;
     std::map<QString, std::function<void()>> clickHandlers_;
     std::map<QString, std::function<void(int)>> arrayClickHandlers_;
     std::map<QString, std::function<void()>> tickHandlers_;

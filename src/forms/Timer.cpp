@@ -17,12 +17,14 @@ void Timer::setEnabled(bool enabled) {
 
 void Timer::setInterval(int ms) {
     interval_ = ms;
-    if (driver_->active())
+    if (driver_ && driver_->active())
         driver_->stop();
     sync();
 }
 
 void Timer::sync() {
+    if (!driver_)
+        return;
     if (enabled_ && interval_ > 0) {
         if (!driver_->active())
             driver_->start(interval_);

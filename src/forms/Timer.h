@@ -22,6 +22,9 @@ class Timer {
     int interval() const { return interval_; }
     // A new interval restarts the countdown of a running timer.
     void setInterval(int ms);
+    // Leaves the clock for good: the timer keeps its settings but never
+    // ticks again (its screen has closed).
+    void detach() { driver_.reset(); }
 
   private:
     void sync();

@@ -88,8 +88,9 @@ void Window::addTimer(std::unique_ptr<Timer> timer) {
     timers_[name] = std::move(timer);
 }
 
-void Window::destroyTimers() {
-    timers_.clear();
+void Window::stopTimers() {
+    for (auto& [name, timer] : timers_)
+        timer->detach();
 }
 
 void Window::setBackColour(Colour colour) {

@@ -25,8 +25,8 @@ class Window : public QWidget {
     Timer* timer(const QString& name) const;
     void addControl(std::unique_ptr<Control> control);
     void addTimer(std::unique_ptr<Timer> timer);
-    // Timers go at once when the screen closes; the widgets may go later.
-    void destroyTimers();
+    // Timers stop for good when the screen closes; the widgets go later.
+    void stopTimers();
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 
     void setBackColour(Colour colour);

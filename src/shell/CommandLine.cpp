@@ -7,6 +7,7 @@
 #include "ranking/RankingBook.h"
 #include "ranking/RankingTable.h"
 #include "shell/Game.h"
+#include "shell/Language.h"
 #include "shell/Snapshots.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace shell {
 
@@ -32,61 +35,76 @@ void nameApplication() {
     QApplication::setApplicationVersion(QStringLiteral(WAKUMOKO_VERSION));
 }
 
+// One line on stderr, the way shell tools report: "wakumoko: what went wrong".
+void complain(const QString& message) {
+    QTextStream(stderr) << "wakumoko: " << message << '\n';
+}
+
 // The options, and what a command line asks for once parsed.
-struct CommandLine {
+class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
+  public:
     QCommandLineParser parser;
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Displays help on commandline options.")};
+                            tr("Show this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
-                               QStringLiteral("Displays version information.")};
+                               tr("Show the version and exit.")};
     QCommandLineOption ranking{
         QStringLiteral("ranking"),
-        QStringLiteral("Keep the rankings in the workbook PATH (for example a shared one)."),
-        QStringLiteral("PATH")};
+        tr("Keep the rankings in the workbook PATH (for example a shared one)."), tr("PATH")};
     QCommandLineOption screen{QStringLiteral("screen"),
-                              QStringLiteral("Open the screen NAME instead of the main menu."),
-                              QStringLiteral("NAME")};
+                              tr("Open the screen NAME instead of the main menu."), tr("NAME")};
     QCommandLineOption snapshot{
         QStringLiteral("snapshot"),
-        QStringLiteral("Write DIR/NAME.png for every screen at its design state, then exit."),
-        QStringLiteral("DIR")};
+        tr("Write DIR/NAME.png for every screen and a few moments of play, then exit."), tr("DIR")};
     QCommandLineOption printRanking{
         QStringLiteral("print-ranking"),
-        QStringLiteral("Print the three rankings as a tab-separated table, then exit.")};
+        tr("Print the three rankings as a tab-separated table, then exit.")};
     QString error; // empty when the command line is usable
 
     explicit CommandLine(const QStringList& arguments) {
-        parser.setApplicationDescription(QStringLiteral("ワクモコ: four Japanese mini-games."));
+        parser.setApplicationDescription(tr("ワクモコ: four Japanese mini-games."));
         parser.addOptions({help, version, ranking, screen, snapshot, printRanking});
-        if (!parser.parse(arguments))
-            error = parser.errorText();
-        else if (!parser.positionalArguments().isEmpty())
-            error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
-        else if (parser.isSet(ranking) && parser.value(ranking).isEmpty())
-            error = QStringLiteral("--ranking needs the path of a workbook.");
-        else
-            for (const QCommandLineOption* o : {&screen, &snapshot})
-                if (parser.isSet(*o) && parser.value(*o).isEmpty())
-                    error = QStringLiteral("--%1 needs a value.").arg(o->names().constFirst());
+        error = parser.parse(arguments) ? refusal() : parser.errorText();
     }
 
     bool showsWindows() const {
         return error.isEmpty() && !parser.isSet(help) && !parser.isSet(version) &&
                !parser.isSet(snapshot) && !parser.isSet(printRanking);
     }
+
+  private:
+    // What makes a parsed command line unusable, first found first; empty if
+    // nothing does.
+    QString refusal() const {
+        if (!parser.positionalArguments().isEmpty())
+            return tr("unexpected argument '%1'").arg(parser.positionalArguments().first());
+        if (parser.isSet(ranking) && parser.value(ranking).isEmpty())
+            return tr("--ranking needs the path of a workbook");
+        for (const QCommandLineOption* o : {&screen, &snapshot})
+            if (parser.isSet(*o) && parser.value(*o).isEmpty())
+                return tr("--%1 needs a value").arg(o->names().constFirst());
+        // Each of these is a different thing to do; two at once is a mistake.
+        std::vector<const QCommandLineOption*> tasks;
+        for (const QCommandLineOption* o : {&screen, &snapshot, &printRanking})
+            if (parser.isSet(*o))
+                tasks.push_back(o);
+        if (tasks.size() > 1)
+            return tr("--%1 and --%2 cannot be used together")
+                .arg(tasks[0]->names().constFirst(), tasks[1]->names().constFirst());
+        return {};
+    }
 };
 
-} // namespace
-
-bool commandLineShowsWindows(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line(arguments);
-    if (!line.error.isEmpty()) // perhaps one of Qt's own options (-style), unknown here
-        return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    return line.showsWindows();
+// A refused command line: what is wrong, and where to read how it goes.
+int refuse(const QString& error) {
+    complain(error);
+    QTextStream(stderr) << CommandLine::tr("Try 'wakumoko --help' for more information.") << '\n';
+    return 2;
 }
+
+} // namespace
 
 void setUpApplication(QApplication& app) {
     nameApplication();
@@ -107,30 +125,128 @@ void setUpApplication(QApplication& app) {
 
 namespace {
 
+// Whether the command line starts the game, decided before the application
+// exists. A command line the parser refuses may still hold Qt's own options
+// (-style), unknown to it: where there is a display, the application decides.
+bool commandLineShowsWindows(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line(arguments);
+    if (!line.error.isEmpty())
+        return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    return line.showsWindows();
+}
+
+// While the application connects to the display, Qt's platform notes are
+// held back: if the connection fails they explain nothing a player can use,
+// and one line replaces them; if it succeeds they are passed on.
+bool startingPlatform = false;
+QStringList heldBack;
+QtMessageHandler qtHandler = nullptr;
+
+void reportNoDisplay() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty() && wayland.isEmpty())
+        complain(commandLineText(
+            "CommandLine",
+            QT_TRANSLATE_NOOP("CommandLine",
+                              "no display to open the game on (DISPLAY is not set)")));
+    else
+        complain(
+            commandLineText("CommandLine",
+                            QT_TRANSLATE_NOOP("CommandLine", "cannot open a window on display %1"))
+                .arg(QString::fromLocal8Bit(display.isEmpty() ? wayland : display)));
+}
+
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // The fallback Qt takes is fine for a game that keeps no runtime files.
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (startingPlatform && type == QtFatalMsg) {
+        reportNoDisplay();
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (startingPlatform && type != QtDebugMsg) {
+        heldBack << qFormatLogMessage(type, context, message);
+        return;
+    }
+    qtHandler(type, context, message);
+}
+
+} // namespace
+
+void prepareStart(int argc, char* argv[]) {
+    if (!commandLineShowsWindows(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(filterMessages);
+    startingPlatform = true;
+}
+
+namespace {
+
+// The application is up: its display works, and what Qt said on the way
+// is no longer held back.
+void platformStarted() {
+    if (!startingPlatform)
+        return;
+    startingPlatform = false;
+    for (const QString& note : std::as_const(heldBack))
+        QTextStream(stderr) << note << '\n';
+    heldBack.clear();
+}
+
 int printRankingTable(const QString& path) {
     QString table;
     const ranking::Outcome outcome = ranking::RankingBook(path).read(
         [&](const ranking::Sheet& sheet) { table = ranking::formatRankingTable(sheet); });
     if (!outcome.ok()) {
-        QTextStream(stderr) << outcome.message << '\n';
+        complain(outcome.message);
         return 1;
     }
     QTextStream(stdout) << table;
     return 0;
 }
 
+int writeSnapshotPictures(const QString& dir) {
+    const SnapshotResult result = writeSnapshots(dir);
+    if (!result.error.isEmpty()) {
+        complain(CommandLine::tr("cannot write the pictures to %1: %2").arg(dir, result.error));
+        return 1;
+    }
+    QTextStream(stdout) << CommandLine::tr("%1 pictures written to %2").arg(result.written).arg(dir)
+                        << '\n';
+    return 0;
+}
+
+int playGame(QApplication& app, const QString& rankingPath, const QString& first) {
+    forms::QtClock clock;
+    forms::QtBoxes boxes;
+    forms::QtBeeper beeper;
+    forms::Random random(quint64(QDateTime::currentMSecsSinceEpoch()),
+                         [] { return quint64(QDateTime::currentMSecsSinceEpoch()); });
+    Game game({clock, boxes, beeper, random}, rankingPath);
+    if (!game.runtime().has(first))
+        return refuse(CommandLine::tr("no screen named '%1' (screens: %2)")
+                          .arg(first, game.runtime().screenNames().join(QStringLiteral(", "))));
+    game.runtime().open(first);
+    return app.exec();
+}
+
 } // namespace
 
 int runCommandLine(QApplication& app) {
-    // Parsed before Qt's Japanese texts are loaded, so the help is in one language.
+    platformStarted();
+    // The command line speaks the locale's language; the screens, set up
+    // after it, Japanese.
     nameApplication();
+    installCommandLineLanguage();
     const CommandLine line(app.arguments());
     const QCommandLineParser& parser = line.parser;
-    QTextStream err(stderr);
-    if (!line.error.isEmpty()) {
-        err << line.error << "\n\n" << parser.helpText();
-        return 2;
-    }
+    if (!line.error.isEmpty())
+        return refuse(line.error);
     if (parser.isSet(line.help)) {
         QTextStream(stdout) << parser.helpText();
         return 0;
@@ -142,38 +258,14 @@ int runCommandLine(QApplication& app) {
     }
     setUpApplication(app);
 
-    if (parser.isSet(line.snapshot)) {
-        const QString dir = parser.value(line.snapshot);
-        const int written = writeSnapshots(dir);
-        if (written < 0) {
-            err << "Could not write the pictures to " << dir << '\n';
-            return 1;
-        }
-        QTextStream(stdout) << written << " screens written to " << dir << '\n';
-        return 0;
-    }
-
+    if (parser.isSet(line.snapshot))
+        return writeSnapshotPictures(parser.value(line.snapshot));
     const QString rankingPath =
         parser.isSet(line.ranking) ? parser.value(line.ranking) : defaultRankingPath();
     if (parser.isSet(line.printRanking))
         return printRankingTable(rankingPath);
-
-    forms::QtClock clock;
-    forms::QtBoxes boxes;
-    forms::QtBeeper beeper;
-    forms::Random random(quint64(QDateTime::currentMSecsSinceEpoch()),
-                         [] { return quint64(QDateTime::currentMSecsSinceEpoch()); });
-    Game game({clock, boxes, beeper, random}, rankingPath);
-
-    const QString first =
-        parser.isSet(line.screen) ? parser.value(line.screen) : QStringLiteral("main");
-    if (!game.runtime().has(first)) {
-        err << "No screen named " << first
-            << ". Screens: " << game.runtime().screenNames().join(QStringLiteral(", ")) << '\n';
-        return 2;
-    }
-    game.runtime().open(first);
-    return app.exec();
+    return playGame(app, rankingPath,
+                    parser.isSet(line.screen) ? parser.value(line.screen) : QStringLiteral("main"));
 }
 
 } // namespace shell

@@ -9,14 +9,16 @@ namespace shell {
 // program, the tests and the benchmarks.
 void setUpApplication(QApplication& app);
 
-// Whether the command line starts the game, as opposed to a tool that shows
-// no window (help, snapshots, the ranking table), or a command line to refuse
-// where there is no display; decided before the application exists, so that
-// those work without a display.
-bool commandLineShowsWindows(int argc, char* argv[]);
+// What has to happen before the application exists: a command line that
+// shows no window (help, snapshots, the ranking table) gets the offscreen
+// platform, so that it works without a display; a display that cannot be
+// opened is reported in one line (exit status 1) instead of an abort; Qt's
+// notes about the session that a player cannot act on are kept quiet.
+void prepareStart(int argc, char* argv[]);
 
-// Parses the options and runs what they ask for; returns the exit code (2 for
-// a command line that is refused, with the usage text).
+// Parses the options and runs what they ask for; returns the exit status:
+// 0, 1 for a failure, 2 for a command line that is refused. Errors go to
+// stderr as "wakumoko: ..." in the language of the help.
 int runCommandLine(QApplication& app);
 
 } // namespace shell

@@ -3,10 +3,19 @@
 #include "forms/TestServices.h"
 #include "shell/Game.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
 
 namespace shell {
 
@@ -17,27 +26,159 @@ QPixmap grabScreen(QWidget* window) {
     return window->grab();
 }
 
-int writeSnapshots(const QString& dir) {
-    if (!QDir().mkpath(dir))
-        return -1;
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return -1;
-    forms::ScriptedServices scripted;
-    Game game(scripted.services(), scratch.filePath(QStringLiteral("ランキング.xlsx")), false);
-    game.runtime().setOnEnd([] {});
-    int written = 0;
-    for (const QString& name : game.runtime().screenNames()) {
-        game.runtime().open(name);
-        forms::Screen& screen = game.runtime().screen(name);
-        if (!screen.isOpen())
-            continue;
-        if (!grabScreen(screen.window()).save(QDir(dir).filePath(name + QStringLiteral(".png"))))
-            return -1;
-        ++written;
-        game.runtime().endSystem(); // closes whatever the load handler opened too
+namespace {
+
+// A game on the scripted services, with a workbook of its own.
+struct ScratchGame : forms::ScriptedServices {
+    explicit ScratchGame(const QString& book) : game(services(), book, false) {
+        game.runtime().setOnEnd([] {});
     }
-    return written;
+    forms::Runtime& rt() { return game.runtime(); }
+    forms::Control& c(const char* screen, const char* control, int index = -1) {
+        return rt().screen(QString::fromLatin1(screen)).c(control, index);
+    }
+    // A press and release of the left mouse button, as the player clicks.
+    void click(const char* screen, const char* control, int index = -1) {
+        forms::Control& target = c(screen, control, index);
+        if (!target.visible() || !target.enabled())
+            return;
+        QWidget* w = target.widget();
+        const QPointF centre = QRectF(w->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, centre, w->mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &event);
+        }
+    }
+    Game game;
+};
+
+// Writes the picture through a temporary file, so that a failure leaves no
+// half-written picture, and says why it failed.
+QString savePicture(const QPixmap& picture, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(picture.toImage()))
+        return writer.errorString();
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+// A moment of play: how to get there from a fresh game, and the screen shown.
+struct Moment {
+    const char* file;
+    const char* screen;
+    std::function<void(ScratchGame&)> play;
+};
+
+void moleGameUnderWay(ScratchGame& g) {
+    g.rt().open(QStringLiteral("moguramain"));
+    g.click("moguramain", "Command1");
+    // Seven seconds in, with every creature that showed up hit.
+    for (int step = 0; step < 70; ++step) {
+        for (int n = 0; n < 20; ++n)
+            if (step % 3 == 0)
+                g.click("moguramain", "Image1", n);
+        g.clock.advance(100);
+    }
+}
+
+void slotReelsSpinning(ScratchGame& g) {
+    g.rt().open(QStringLiteral("surotomain"));
+    g.click("surotomain", "Command4"); // START
+    g.clock.advance(1300);
+    g.click("surotomain", "Command1"); // the first reel stopped, two spinning
+    g.clock.advance(300);
+}
+
+void boutInTheArena(ScratchGame& g) {
+    ranking::SharedVariables& shared = g.game.shared();
+    shared.taisen = 3; // the strongest opponent, who stays standing
+    shared.myname = QStringLiteral("ワクモコ");
+    shared.myhpp = 460;
+    shared.myhack = 30;
+    shared.mytisei = 20;
+    g.rt().open(QStringLiteral("ikuseitougi"));
+    g.clock.advance(2600);
+    g.click("ikuseitougi", "Command1"); // the player's blow
+    // Until the opponent, blinking under the blow, is back in view.
+    for (int waited = 0; waited < 3000; waited += 50) {
+        g.clock.advance(50);
+        if (g.c("ikuseitougi", "Label1").caption().contains(QStringLiteral("ダメージ")) &&
+            g.c("ikuseitougi", "Image1").visible())
+            break;
+    }
+}
+
+void filledRankingBoard(ScratchGame& g) {
+    const struct {
+        const char* name;
+        qint16 score;
+        const char* comment;
+    } entries[] = {{"もぐら名人", 212, "全部たたいた"},
+                   {"はなこ", 168, "スシがおいしい"},
+                   {"たろう", 121, "つぎは勝つ"}};
+    for (const auto& e : entries) {
+        ranking::SharedVariables& shared = g.game.shared();
+        shared.newna = QString::fromUtf8(e.name);
+        shared.newpnt = e.score;
+        shared.newkomen = QString::fromUtf8(e.comment);
+        g.rt().endSystem();
+        g.rt().open(QStringLiteral("mogurarank"));
+    }
+}
+
+const Moment kMoments[] = {
+    {"moguramain-playing", "moguramain", moleGameUnderWay},
+    {"surotomain-spinning", "surotomain", slotReelsSpinning},
+    {"ikuseitougi-bout", "ikuseitougi", boutInTheArena},
+    {"mogurarank-filled", "mogurarank", filledRankingBoard},
+};
+
+} // namespace
+
+SnapshotResult writeSnapshots(const QString& dir) {
+    SnapshotResult result;
+    std::error_code failure; // the system's own words for why, as QDir gives none
+    std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), failure);
+    if (failure) {
+        result.error = QString::fromLocal8Bit(failure.message());
+        return result;
+    }
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        result.error = scratch.errorString();
+        return result;
+    }
+    const auto save = [&](forms::Screen& screen, const QString& file) {
+        result.error = savePicture(grabScreen(screen.window()),
+                                   QDir(dir).filePath(file + QStringLiteral(".png")));
+        result.written += result.error.isEmpty();
+        return result.error.isEmpty();
+    };
+
+    ScratchGame designs(scratch.filePath(QStringLiteral("ランキング.xlsx")));
+    for (const QString& name : designs.rt().screenNames()) {
+        designs.rt().open(name);
+        forms::Screen& screen = designs.rt().screen(name);
+        if (screen.isOpen() && !save(screen, name))
+            return result;
+        designs.rt().endSystem(); // closes whatever the load handler opened too
+    }
+    for (const Moment& moment : kMoments) {
+        QTemporaryDir own; // each moment starts from an empty workbook
+        ScratchGame game(own.filePath(QStringLiteral("ランキング.xlsx")));
+        moment.play(game);
+        forms::Screen& screen = game.rt().screen(QString::fromLatin1(moment.screen));
+        if (screen.isOpen() && !save(screen, QString::fromLatin1(moment.file)))
+            return result;
+        game.rt().endSystem();
+    }
+    return result;
 }
 
 } // namespace shell

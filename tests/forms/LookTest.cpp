@@ -180,13 +180,13 @@ TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
     // apart from later ones (fonts still being loaded), so the plain pictures
     // are taken once everything has been open once.
     QTemporaryDir warmUp, plain, dark, restyled;
-    ASSERT_GT(shell::writeSnapshots(warmUp.path()), 0);
-    ASSERT_GT(shell::writeSnapshots(plain.path()), 0);
+    ASSERT_GT(shell::writeSnapshots(warmUp.path()).written, 0);
+    ASSERT_GT(shell::writeSnapshots(plain.path()).written, 0);
     const QPalette saved = QApplication::palette();
     QApplication::setPalette(darkPalette());
-    ASSERT_GT(shell::writeSnapshots(dark.path()), 0);
+    ASSERT_GT(shell::writeSnapshots(dark.path()).written, 0);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    ASSERT_GT(shell::writeSnapshots(restyled.path()), 0);
+    ASSERT_GT(shell::writeSnapshots(restyled.path()).written, 0);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(saved);
 

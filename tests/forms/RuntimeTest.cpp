@@ -328,8 +328,14 @@ TEST(Clicks, AnOptionButtonReportsBeingChosenHoweverAndAHiddenControlTakesNoClic
     Control second({.name = "Option2", .kind = Kind::OptionButton, .rect = {0, 300, 900, 255}},
                    &parent);
     std::vector<int> chosen;
-    first.onClick([&] { chosen.push_back(1); });
-    second.onClick([&] { chosen.push_back(2); });
+    first.onClick([&] {
+        chosen.push_back(1);
+        return true;
+    });
+    second.onClick([&] {
+        chosen.push_back(2);
+        return true;
+    });
     qobject_cast<QRadioButton*>(first.widget())->toggle(); // as assistive technology does
     qobject_cast<QRadioButton*>(second.widget())->toggle();
     EXPECT_EQ(chosen, (std::vector<int>{1, 2}));
@@ -337,7 +343,10 @@ TEST(Clicks, AnOptionButtonReportsBeingChosenHoweverAndAHiddenControlTakesNoClic
 
     Control button({.name = "Command6", .kind = Kind::Button, .rect = {0, 600, 900, 375}}, &parent);
     int clicks = 0;
-    button.onClick([&] { ++clicks; });
+    button.onClick([&] {
+        ++clicks;
+        return true;
+    });
     auto* pushed = qobject_cast<QAbstractButton*>(button.widget());
     pushed->click();
     button.setVisible(false);

@@ -1,22 +1,39 @@
 // The program's command line, run as a separate process the way a player or a
 // script starts it.
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 struct Finished {
-    int exitCode;
+    int exitCode; // -1 for a crash
     QString out, err;
 };
 
-Finished runProgram(const QStringList& arguments) {
+enum class Display { Offscreen, None };
+
+// The program in the C locale with LANGUAGE naming the language of its texts
+// ("" for none), on the offscreen platform or with no display at all.
+Finished runProgram(const QStringList& arguments, const char* language = "",
+                    Display display = Display::Offscreen) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "XDG_RUNTIME_DIR", "DISPLAY",
+                             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"LANGUAGE"_s, QString::fromLatin1(language));
+    if (display == Display::Offscreen)
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(WAKUMOKO_BINARY), arguments);
     p.closeWriteChannel();
@@ -29,24 +46,115 @@ Finished runProgram(const QStringList& arguments) {
 
 } // namespace
 
-TEST(CommandLine, RefusesAnEmptyPathAndStrayArgumentsWithTheUsageText) {
+TEST(CommandLine, AnswersEachCaseOnTheRightStreamWithItsExitStatus) {
     QTemporaryDir dir;
-    const QString book = dir.filePath(QStringLiteral("r.xlsx"));
-    const QStringList refused[] = {
-        {QStringLiteral("--ranking"), QString()},
-        {QStringLiteral("--ranking="), QStringLiteral("--print-ranking")},
-        {QStringLiteral("--ranking"), book, QStringLiteral("extra")},
-        {QStringLiteral("--print-ranking"), QStringLiteral("--no-such-option")},
-        {QStringLiteral("--screen")},
-    };
-    for (const QStringList& arguments : refused) {
-        SCOPED_TRACE(arguments.join(u' ').toStdString());
-        const Finished run = runProgram(arguments);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage:"))) << run.err.toStdString();
-        EXPECT_TRUE(run.out.isEmpty());
+    const QString book = dir.filePath(u"r.xlsx"_s);
+    const QString aFile = dir.filePath(u"file"_s);
+    {
+        QFile f(aFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_FALSE(QFileInfo::exists(book));
+    const QString hintEn = u"Try 'wakumoko --help' for more information.\n"_s;
+    const QString hintJa = u"詳しくは 'wakumoko --help' を見てください。\n"_s;
+    const struct Case {
+        QStringList arguments;
+        const char* language;
+        Display display;
+        int exitCode;
+        QString out; // a regular expression the whole of stdout matches
+        QString err; // the same for stderr
+    } cases[] = {
+        {{u"--version"_s}, "", Display::None, 0, u"wakumoko \\d+\\.\\d+\\.\\d+\n"_s, {}},
+        {{u"--help"_s}, "", Display::None, 0, u"Usage: .*--print-ranking.*"_s, {}},
+        {{u"-h"_s}, "ja", Display::None, 0, u"使い方: .*ランキング.*"_s, {}},
+        // Usage errors: one line, then the hint, in the help's language.
+        {{u"--no-such-option"_s},
+         "",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: Unknown option 'no-such-option'.\n"_s + hintEn},
+        {{u"--no-such-option"_s},
+         "ja",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: 'no-such-option' は未知のオプションです。\n"_s + hintJa},
+        {{u"--ranking"_s, QString()},
+         "",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: --ranking needs the path of a workbook\n"_s + hintEn},
+        {{u"--ranking="_s, u"--print-ranking"_s},
+         "ja",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: --ranking にはブックのパスが必要です\n"_s + hintJa},
+        {{u"--ranking"_s, book, u"extra"_s},
+         "",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: unexpected argument 'extra'\n"_s + hintEn},
+        {{u"--screen"_s},
+         "",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: Missing value after '--screen'.\n"_s + hintEn},
+        {{u"--snapshot"_s, dir.path(), u"--print-ranking"_s},
+         "",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: --snapshot and --print-ranking cannot be used together\n"_s + hintEn},
+        {{u"--print-ranking"_s, u"--screen"_s, u"main"_s},
+         "ja",
+         Display::None,
+         2,
+         {},
+         u"wakumoko: --screen と --print-ranking は一緒に使えません\n"_s + hintJa},
+        {{u"--screen"_s, u"nosuch"_s, u"--ranking"_s, book},
+         "",
+         Display::Offscreen,
+         2,
+         {},
+         u"wakumoko: no screen named 'nosuch' \\(screens: .*main.*\\)\n"_s + hintEn},
+        // Failures: one line that says why, status 1.
+        {{u"--snapshot"_s, aFile + u"/pictures"_s},
+         "",
+         Display::None,
+         1,
+         {},
+         u"wakumoko: cannot write the pictures to .*/file/pictures: .+\n"_s},
+        {{u"--ranking"_s, book},
+         "",
+         Display::None,
+         1,
+         {},
+         u"wakumoko: no display to open the game on \\(DISPLAY is not set\\)\n"_s},
+        {{},
+         "ja",
+         Display::None,
+         1,
+         {},
+         u"wakumoko: ゲームを表示するディスプレイがありません \\(DISPLAY が設定されていません\\)\n"_s},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE((k.arguments.join(u' ') + u" LANGUAGE="_s + QString::fromLatin1(k.language))
+                         .toStdString());
+        const Finished run = runProgram(k.arguments, k.language, k.display);
+        EXPECT_EQ(run.exitCode, k.exitCode);
+        const auto whole = [](const QString& pattern) {
+            return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        };
+        EXPECT_TRUE(whole(k.out).match(run.out).hasMatch()) << run.out.toStdString();
+        EXPECT_TRUE(whole(k.err).match(run.err).hasMatch()) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(book)); // nothing refused created a workbook
 }
 
 TEST(CommandLine, PrintingTheRankingOfAMissingFolderCreatesNothing) {
@@ -56,4 +164,22 @@ TEST(CommandLine, PrintingTheRankingOfAMissingFolderCreatesNothing) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(run.out.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typo"))));
+}
+
+TEST(CommandLine, SnapshotsShowMomentsOfPlayAtTheDisplayScale) {
+    QTemporaryDir dir;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(WAKUMOKO_BINARY), {u"--snapshot"_s, dir.path()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The main menu's inner size is 505 x 297 at scale 1.
+    EXPECT_EQ(QImage(dir.filePath(u"main.png"_s)).size(), QSize(1010, 594));
+    for (const char* moment :
+         {"moguramain-playing", "surotomain-spinning", "ikuseitougi-bout", "mogurarank-filled"})
+        EXPECT_FALSE(
+            QImage(QDir(dir.path()).filePath(QString::fromLatin1(moment) + u".png"_s)).isNull())
+            << moment;
 }

@@ -46,7 +46,7 @@ TEST(Screens, WindowSystemsShowTheCaptionAloneAsTheTitle) {
 
 TEST(Screens, SnapshotsWriteEveryScreenAtItsInnerSize) {
     QTemporaryDir dir;
-    ASSERT_GT(shell::writeSnapshots(dir.path()), 0);
+    ASSERT_GT(shell::writeSnapshots(dir.path()).written, 0);
     const struct {
         const char* name;
         QSize size;
