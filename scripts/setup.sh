@@ -41,6 +41,9 @@ TEST_PACKAGES=(
     ibus
     ibus-anthy
     dbus-daemon
+    # The screens under a Japanese locale and under GTK's dark theme
+    locales
+    qt6-gtk-platformtheme
 )
 
 # install_missing_packages PACKAGE...
@@ -55,6 +58,15 @@ install_missing_packages() {
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The screens are checked under a Japanese locale, the one the players use:
+# fontconfig names the faces differently there.
+generate_japanese_locale() {
+    locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 }
 
 configure_and_build() {

@@ -1,6 +1,7 @@
 #include "forms/Control.h"
 
 #include "forms/Fonts.h"
+#include "forms/Look.h"
 #include "forms/Widgets.h"
 
 #include <QFontMetrics>
@@ -110,6 +111,7 @@ Control::Control(const ControlDesign& d, QWidget* parent)
       opaque_(!d.transparent && (d.back.has_value() || kind_ != Kind::Picture)),
       stretch_(d.stretch) {
     widget_ = createWidget(d, parent);
+    useClassicStyle(widget_);
     widget_->setObjectName(objectName(d));
     if (d.font.family || d.font.points > 0)
         widget_->setFont(designFont(d.font));
@@ -214,18 +216,34 @@ void Control::setBackColour(Colour colour) {
     applyColours();
 }
 
+void Control::screenColourChanged() {
+    if (kind_ == Kind::Button || kind_ == Kind::TextBox || kind_ == Kind::ProgressBar)
+        applyColours();
+}
+
 void Control::applyColours() {
-    QPalette palette = widget_->palette();
+    // From the classic colours, not the widget's, so that the desktop's theme
+    // never shows through. The design's colours hold in every state, except
+    // that a disabled control's caption turns the classic grey.
+    QPalette palette = classicPalette();
     const QColor fore = toQColor(fore_, palette);
     const QColor back = toQColor(back_, palette);
+    const auto setText = [&palette, &fore](QPalette::ColorRole role) {
+        palette.setColor(QPalette::Active, role, fore);
+        palette.setColor(QPalette::Inactive, role, fore);
+    };
+    // The style draws the edges of buttons, boxes and bars in a shade of the
+    // colour around them: the screen's.
+    if (QWidget* screen = widget_->parentWidget())
+        palette.setColor(QPalette::Window, screen->palette().color(QPalette::Window));
     switch (kind_) {
     case Kind::Button:
         palette.setColor(QPalette::Button, back);
-        palette.setColor(QPalette::ButtonText, fore);
+        setText(QPalette::ButtonText);
         break;
     case Kind::TextBox:
         palette.setColor(QPalette::Base, back);
-        palette.setColor(QPalette::Text, fore);
+        setText(QPalette::Text);
         break;
     case Kind::ProgressBar:
         break;
@@ -234,18 +252,15 @@ void Control::applyColours() {
         return;
     default:
         palette.setColor(QPalette::Window, back);
-        palette.setColor(QPalette::WindowText, fore);
+        setText(QPalette::WindowText);
         if (kind_ == Kind::OptionButton) { // a button: it fills with the button colour
             palette.setColor(QPalette::Button, back);
-            palette.setColor(QPalette::ButtonText, fore);
+            setText(QPalette::ButtonText);
         }
         widget_->setAutoFillBackground(opaque_);
         break;
     }
-    // Disabled controls keep their colours, as the designs show them.
-    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
-        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
-    widget_->setPalette(palette);
+    widget_->setPalette(sharedPalette(palette));
 }
 
 void Control::setPicture(Picture picture) {

@@ -47,6 +47,9 @@ class Control {
     Colour backColour() const { return back_; }
     void setBackColour(Colour colour);
 
+    // The screen's back colour changed: the edges drawn in a shade of it follow.
+    void screenColourChanged();
+
     const Picture& picture() const { return picture_; }
     void setPicture(Picture picture);
 

@@ -40,6 +40,21 @@ const Substitute* find(const QString& designFamily) {
     return nullptr;
 }
 
+// Whether a face is installed, by the name it is known by in every locale.
+// Fontconfig lists a face by its name in the desktop's language when it has
+// one (IPAPMincho is "IPA P明朝" under a Japanese locale) and knows the other
+// names as aliases, which take longer to look up: the list first.
+bool isInstalled(const QString& face) {
+    static QHash<QString, bool> known;
+    if (const auto it = known.constFind(face); it != known.constEnd())
+        return *it;
+    static const QStringList listedList = QFontDatabase::families();
+    static const QSet<QString> listed(listedList.begin(), listedList.end());
+    const bool installed = listed.contains(face) || QFontDatabase::hasFamily(face);
+    known.insert(face, installed);
+    return installed;
+}
+
 // The faces to set on a font: the first installed substitute alone. A font
 // given several families looks up fallbacks for every script it meets as soon
 // as it loads, which costs milliseconds a face at start-up; with one family
@@ -48,11 +63,9 @@ QStringList facesToSet(const QStringList& substitutes) {
     static QHash<QStringList, QStringList> chosen;
     if (const auto it = chosen.constFind(substitutes); it != chosen.constEnd())
         return *it;
-    static const QStringList installedList = QFontDatabase::families();
-    static const QSet<QString> installed(installedList.begin(), installedList.end());
     QStringList faces = substitutes;
     for (const QString& face : substitutes)
-        if (installed.contains(face)) {
+        if (isInstalled(face)) {
             faces = {face};
             break;
         }
@@ -138,11 +151,10 @@ QFont fontToShow(const QFont& font, const QString& text) {
     };
     if (drawsAll(font))
         return font;
-    static const QStringList installedList = QFontDatabase::families();
     for (const QString& face : kLastResort) {
         QFont shown = font;
         shown.setFamilies({face});
-        if (installedList.contains(face) && drawsAll(shown))
+        if (isInstalled(face) && drawsAll(shown))
             return shown;
     }
     return font;

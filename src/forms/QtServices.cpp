@@ -1,5 +1,7 @@
 #include "forms/QtServices.h"
 
+#include "forms/Look.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QInputDialog>
@@ -41,6 +43,13 @@ QString title() {
     return QStringLiteral("ワクモコ");
 }
 
+// The boxes look like the screens they stand in front of, whatever the
+// desktop's theme.
+void lookClassic(QDialog& box) {
+    box.setPalette(classicPalette());
+    useClassicStyle(&box);
+}
+
 } // namespace
 
 QtClock::QtClock() {
@@ -56,7 +65,10 @@ qint64 QtClock::nowMs() const {
 }
 
 void QtBoxes::message(const QString& text) {
-    QMessageBox::information(dialogParent(), title(), text, QMessageBox::Ok);
+    // The text and an OK button, no icon.
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, dialogParent());
+    lookClassic(box);
+    box.exec();
 }
 
 QString QtBoxes::input(const QString& prompt, int maxLength) {
@@ -66,13 +78,16 @@ QString QtBoxes::input(const QString& prompt, int maxLength) {
     dialog.setInputMode(QInputDialog::TextInput);
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(maxLength);
+    lookClassic(dialog); // once its widgets are made
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 bool QtBoxes::retry(const QString& text) {
-    return QMessageBox::warning(dialogParent(), title(), text,
-                                QMessageBox::Retry | QMessageBox::Cancel,
-                                QMessageBox::Retry) == QMessageBox::Retry;
+    QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Retry | QMessageBox::Cancel,
+                    dialogParent());
+    box.setDefaultButton(QMessageBox::Retry);
+    lookClassic(box);
+    return box.exec() == QMessageBox::Retry;
 }
 
 } // namespace forms

@@ -1,9 +1,14 @@
 #include "forms/Window.h"
 
 #include "forms/Fonts.h"
+#include "forms/Look.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -11,25 +16,54 @@ QString controlKey(const QString& name, int index) {
     return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
 }
 
+QPoint keptInside(const QRect& window, const QRect& area) {
+    const auto axis = [](int at, int length, int areaStart, int areaLength) {
+        if (length >= areaLength)
+            return areaStart;
+        return std::clamp(at, areaStart, areaStart + areaLength - length);
+    };
+    return {axis(window.left(), window.width(), area.left(), area.width()),
+            axis(window.top(), window.height(), area.top(), area.height())};
+}
+
+namespace {
+
+// The part of the desktop that windows may take (without panels and docks)
+// on the screen where `wanted` would mostly lie, in Qt's scaled pixels.
+QRect availableAreaAround(const QRect& wanted) {
+    QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : wanted;
+}
+
+} // namespace
+
 Window::Window(const ScreenDesign& design) {
     setObjectName(QString::fromLatin1(design.name));
     setWindowTitle(QString::fromUtf8(design.caption));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(design.font.family ? designFont(design.font) : defaultFont());
     const QSize inner(toPixels(design.width), toPixels(design.height));
-    if (design.position)
-        setGeometry(
-            QRect(QPoint(toPixels(design.position->left), toPixels(design.position->top)), inner));
+    if (design.position) {
+        const QRect wanted(QPoint(toPixels(design.position->left), toPixels(design.position->top)),
+                           inner);
+        setGeometry(QRect(keptInside(wanted, availableAreaAround(wanted)), inner));
+    }
     setFixedSize(inner);
     if (design.picture)
         picture_ = loadPicture(design.picture)->pixmap;
+    // The classic colours and style, whatever the desktop's theme; the
+    // controls take their own.
+    useClassicStyle(this);
+    QPalette p = classicPalette();
+    if (design.fore)
+        p.setColor(QPalette::WindowText, toQColor(*design.fore, p));
+    setPalette(p);
     setAutoFillBackground(true);
     setBackColour(design.back.value_or(kButtonFace));
-    if (design.fore) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, toQColor(*design.fore, p));
-        setPalette(p);
-    }
 }
 
 Window::~Window() = default;
@@ -63,6 +97,8 @@ void Window::setBackColour(Colour colour) {
     QPalette p = palette();
     p.setColor(QPalette::Window, toQColor(colour, p));
     setPalette(p);
+    for (const auto& control : controls_)
+        control->screenColourChanged();
 }
 
 void Window::paintEvent(QPaintEvent* event) {

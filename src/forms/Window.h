@@ -45,6 +45,11 @@ class Window : public QWidget {
     QPixmap picture_;
 };
 
+// Where `window` goes to lie inside `area`: where it is if it fits, else moved
+// just inside; along a side where it is larger than the area, at the area's
+// start, so that its title and the left end stay in reach.
+QPoint keptInside(const QRect& window, const QRect& area);
+
 // "na" and 0 give "na(0)"; a single control is its name.
 QString controlKey(const QString& name, int index);
 

@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include "forms/Fonts.h"
+#include "forms/Pictures.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
 #include "ranking/RankingBook.h"
@@ -122,6 +123,8 @@ void setUpApplication(QApplication& app) {
         QApplication::installTranslator(&qtTexts);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(forms::defaultFont());
+    // Every window and box shows the program's icon in its frame and the task bar.
+    QApplication::setWindowIcon(QIcon(forms::loadPicture("icon.svg")->pixmap));
     // Screens come and go; the runtime decides when the game ends.
     app.setQuitOnLastWindowClosed(false);
     // Under a file-size limit (ulimit -f) a save that grows too big would kill the game with

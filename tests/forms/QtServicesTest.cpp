@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 struct SeenBox {
     QString title;
     QStringList buttons;
+    bool icon = false;
 };
 
 // Looks at the box that `show` opens, then closes it with Escape's answer.
@@ -27,6 +29,8 @@ template <typename Show> SeenBox lookAtBox(Show show) {
             if (b->isVisible())
                 seen.buttons << b->text().remove(u'&');
         seen.buttons.sort();
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            seen.icon = !message->iconPixmap().isNull();
         box->reject();
     });
     show();
@@ -48,4 +52,12 @@ TEST(QtBoxes, SpeakJapaneseAndCarryTheProgramsName) {
     EXPECT_EQ(typed, QString()) << "a cancelled input box gives the empty text";
     EXPECT_EQ(input.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")}));
     EXPECT_EQ(input.title, QStringLiteral("ワクモコ"));
+}
+
+TEST(QtBoxes, AMessageShowsItsTextAndOkWithoutAnIcon) {
+    forms::QtBoxes boxes;
+    const SeenBox message = lookAtBox([&] { boxes.message(QStringLiteral("ランキング外でした")); });
+    EXPECT_EQ(message.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(message.title, QStringLiteral("ワクモコ"));
+    EXPECT_FALSE(message.icon);
 }

@@ -1,0 +1,146 @@
+#include "forms/Look.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace forms {
+
+namespace {
+
+struct RoleColours {
+    QPalette::ColorRole role;
+    QRgb normal;   // active and inactive
+    QRgb disabled; // a disabled control
+};
+
+// The light grey face with black text that the screens were laid out on.
+// Disabled captions are the classic grey text; the white of Light embosses
+// them (see ClassicStyle).
+constexpr RoleColours kClassicColours[] = {
+    {QPalette::WindowText, 0xff000000, 0xff808080},
+    {QPalette::Button, 0xffefefef, 0xffefefef},
+    {QPalette::Light, 0xffffffff, 0xffffffff},
+    {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
+    {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},
+    {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
+    {QPalette::Text, 0xff000000, 0xff808080},
+    {QPalette::BrightText, 0xffffffff, 0xffffffff},
+    {QPalette::ButtonText, 0xff000000, 0xff808080},
+    {QPalette::Base, 0xffffffff, 0xffffffff},
+    {QPalette::Window, 0xffefefef, 0xffefefef},
+    {QPalette::Shadow, 0xff767676, 0xffb1b1b1},
+    {QPalette::Highlight, 0xff308cc6, 0xff919191},
+    {QPalette::HighlightedText, 0xffffffff, 0xffffffff},
+    {QPalette::Link, 0xff0000ff, 0xff0000ff},
+    {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff},
+    {QPalette::AlternateBase, 0xfff7f7f7, 0xfff7f7f7},
+    {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc},
+    {QPalette::ToolTipText, 0xff000000, 0xff000000},
+    {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+};
+
+QPalette makeClassicPalette() {
+    // Every role set, also those no control uses: a palette with a role left
+    // unset is completed from the desktop's whenever a widget takes it, and
+    // each widget would end up with a palette object of its own.
+    QPalette palette;
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        palette.setColor(QPalette::All, QPalette::ColorRole(role), Qt::black);
+    for (const RoleColours& c : kClassicColours) {
+        palette.setColor(QPalette::Active, c.role, QColor::fromRgba(c.normal));
+        palette.setColor(QPalette::Inactive, c.role, QColor::fromRgba(c.normal));
+        palette.setColor(QPalette::Disabled, c.role, QColor::fromRgba(c.disabled));
+    }
+    return palette;
+}
+
+// Fusion, the same on every platform, with the classic toolkit's disabled
+// look: captions embossed in grey, and pictures shown as they are.
+class ClassicStyle : public QProxyStyle {
+  public:
+    ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QPalette standardPalette() const override { return classicPalette(); }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_EtchDisabledText)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+    // Fusion draws a disabled caption flat; the classic look lays it on a
+    // copy in the light colour, one pixel down and right.
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text,
+                      QPalette::ColorRole textRole) const override {
+        if (!enabled) {
+            painter->save();
+            painter->setPen(palette.color(QPalette::Disabled, QPalette::Light));
+            QProxyStyle::drawItemText(painter, rect.translated(1, 1), flags, palette, enabled, text,
+                                      QPalette::NoRole);
+            painter->restore();
+        }
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap,
+                                const QStyleOption* option) const override {
+        // A disabled picture control shows its picture unchanged; only the
+        // pictures of buttons grey out.
+        if (mode == QIcon::Disabled && option && qobject_cast<const QLabel*>(option->styleObject))
+            return pixmap;
+        return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+    }
+};
+
+QByteArray coloursOf(const QPalette& palette) {
+    QByteArray key;
+    key.reserve(qsizetype(QPalette::NColorGroups) * QPalette::NColorRoles * sizeof(QRgb));
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QRgb rgba =
+                palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)).rgba();
+            key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+        }
+    return key;
+}
+
+} // namespace
+
+const QPalette& classicPalette() {
+    static const QPalette palette = makeClassicPalette();
+    return palette;
+}
+
+QPalette sharedPalette(const QPalette& palette) {
+    // The designs and handlers use a few dozen colour sets; the bound only
+    // guards against a screen that would paint with ever new colours.
+    constexpr qsizetype kMostPalettes = 512;
+    static QHash<QByteArray, QPalette> shared;
+    const QByteArray key = coloursOf(palette);
+    if (const auto it = shared.constFind(key); it != shared.constEnd())
+        return *it;
+    if (shared.size() >= kMostPalettes)
+        shared.clear();
+    return *shared.insert(key, palette);
+}
+
+QStyle* classicStyle() {
+    // Lives as long as the program: widgets of any window may use it.
+    static QStyle* const style = new ClassicStyle;
+    return style;
+}
+
+void useClassicStyle(QWidget* widget) {
+    widget->setStyle(classicStyle());
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->setStyle(classicStyle());
+}
+
+} // namespace forms

@@ -1,0 +1,82 @@
+// The faces that the designs' fonts resolve to, the same under any locale.
+
+#include "forms/Fonts.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRawFont>
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using namespace forms;
+
+namespace {
+
+// Whether the C library knows `name`, as a program started in it would need.
+bool localeAvailable(const char* name) {
+    locale_t l = newlocale(LC_ALL_MASK, name, locale_t(nullptr));
+    if (!l)
+        return false;
+    freelocale(l);
+    return true;
+}
+
+} // namespace
+
+TEST(Fonts, EachDesignFontDrawsWithItsInstalledFace) {
+    // The face is named as its file names itself, which is the same in
+    // every locale; fontconfig's listing of it is not.
+    const struct {
+        const char* design;
+        bool bold;
+        const char* face;
+        const char* style;
+    } cases[] = {
+        {"ＭＳ Ｐゴシック", false, "Monapo", "Regular"},
+        {"ＭＳ ゴシック", false, "IPAGothic", "Regular"},
+        {"ＪＳ明朝", false, "IPAPMincho", "Regular"},
+        {"ＪＳ明朝", true, "IPAPMincho", "Regular"}, // emboldened
+        {"HG正楷書体-PRO", false, "Klee One", "Regular"},
+        {"HG正楷書体-PRO", true, "Klee One", "SemiBold"},
+        {"HG丸ｺﾞｼｯｸM-PRO", false, "MotoyaLMaru", "W3 mono"},
+        {"ＤＦPOP体", false, "SetoFont", "Regular"},
+        {"ＤＦＰPOP体", true, "SetoFont", "Regular"},
+        {"ＤＦＰ特太ゴシック体", false, "Noto Sans CJK JP", "Bold"}, // the heaviest there is
+    };
+    for (const auto& k : cases) {
+        const QFont font = designFont({k.design, 12, k.bold});
+        const QRawFont raw = QRawFont::fromFont(font);
+        EXPECT_EQ(font.families(), QStringList{QString::fromUtf8(k.face)})
+            << k.design << " asks for one face";
+        EXPECT_EQ(raw.familyName(), QString::fromUtf8(k.face)) << k.design;
+        EXPECT_EQ(raw.styleName(), QString::fromUtf8(k.style)) << k.design;
+        if (k.bold) {
+            EXPECT_GE(raw.weight(), QFont::Bold) << k.design;
+        }
+    }
+    const QRawFont fallback = QRawFont::fromFont(defaultFont());
+    EXPECT_EQ(fallback.familyName(), QStringLiteral("Monapo")) << "controls without a font";
+}
+
+TEST(Fonts, AJapaneseLocaleResolvesTheSameFaces) {
+    if (!localeAvailable("ja_JP.UTF-8"))
+        GTEST_SKIP() << "the ja_JP.UTF-8 locale is not generated here";
+    if (qEnvironmentVariableIsSet("WAKUMOKO_FONTS_CHILD"))
+        GTEST_SKIP() << "already the run under the Japanese locale";
+    // The locale reaches fontconfig only when a program starts, so the face
+    // test runs again in a program started under it.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ja_JP.UTF-8"));
+    env.insert(QStringLiteral("WAKUMOKO_FONTS_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Fonts.EachDesignFontDrawsWithItsInstalledFace")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
