@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks share: the game on Qt's real clock, clicks, CPU time and
 // peak memory, medians, a load on the other cores and option parsing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one beep costs the interface thread: the time beep() takes to return,
 // for beeps spaced like fast clicks (50 a second), after the sound context
 // has opened. Also says which way the beep sounded (event sound or X bell).

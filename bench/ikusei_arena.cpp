@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arena and its entrance on Qt's real timers, against their designs:
 // READY → GO! (2000 ms), GO! → the opponent on stage (600 ms), the special move
 // from the press to the blow (2100 ms: eleven flashes of 100 ms, then 1000 ms)

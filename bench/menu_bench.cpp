@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, idle CPU and peak memory of the animated main menu, side by side
 // with a bare Qt window of the same size showing Japanese text, measured the
 // same way in the same run.

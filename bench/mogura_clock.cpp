@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a whack-a-mole game lasts on Qt's real timers: from the click on
 // 開始 to the end of the game (the holes go disabled), against the twenty
 // seconds it should take, with the six kinds and the blink running; and to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU per second and peak memory of a running whack-a-mole game, beside the
 // idle main menu measured the same way: each in a fresh process, from the
 // first paint of its window, over the same span of seconds.

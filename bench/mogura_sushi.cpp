@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whack-a-mole game kept alive by sushi for ten minutes of virtual time: a
 // player hits every mole showing ten times a second, never the poo, and the
 // sushi whenever the clock shows 6 or less, so the clock never runs out. Prints the resident

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random play: the tests' random player over many actions, reporting
 // how many actions a second it gets through and the peak memory, which stays
 // flat when closed screens are freed.

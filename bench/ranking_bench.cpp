@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One registration as a register board does it: lock, read the workbook, put an entry into a
 // corner's top three, patch the cells and save atomically. On a workbook holding only the
 // rankings, and on one that also holds 100,000 other cells.

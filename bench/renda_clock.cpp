@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a tap game lasts on Qt's real timers: from the click on スタート to
 // the tenth tick of the clock (the tap button goes disabled), against the ten
 // seconds it should take; and to the moment the game screen closes, after the

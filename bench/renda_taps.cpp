@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many clicks the tap game's big button absorbs, with none lost.
 //
 //   build/bench/renda_taps [--seconds 1] [--clicks 20000]

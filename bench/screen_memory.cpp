@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resident memory while screens are opened, painted and closed over and over,
 // as a long session does: once warmed up it should stay flat.
 //

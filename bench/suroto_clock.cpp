@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the slot machine keeps time on Qt's real timers: from the click on
 // START to the STOP buttons waking (the release, due after 1000 ms), and from
 // START to the end of a game on the 31st tick of the clock (due after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU and peak memory of the slot machine while its three reels spin, side by
 // side with the idle main menu measured the same way.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the workbook reader: the archive, locating the active sheet, reading
 // the corner cells, and patching them. Whatever it saves must load again with the new cells.
 //

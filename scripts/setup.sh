@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared set-up of scripts/run and scripts/test: installs the Debian packages
 # that are missing (apt-get update once, only when something is missing), then
 # configures and builds. Sourced, not run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wakumoko: the program. Everything else lives in the core library.
 
 #include "shell/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole game on test services: a virtual clock, scripted boxes, counted
 // beeps, a seeded random source and a scratch ranking workbook. Windows are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cells of the ranking workbook as an independent reader sees them: openpyxl,
 // run by the system's /usr/bin/python3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ways a control can be pressed from outside the game, each sent straight
 // to the widget as synthetic events and assistive technology do, past any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test program: one QApplication (offscreen) for every test.
 
 #include "shell/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render_pictures SVG OUT [SVG OUT ...]: renders each drawing at the size it
 // gives into OUT, which is compiled in beside it, so that the game shows its
 // pictures without parsing SVG or decoding images at start-up. OUT holds

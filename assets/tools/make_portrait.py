@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draw the hidden-page portrait as text art made only of kanji and symbols.
 
 A grayscale bust of a man is painted first (ellipses, polygons and soft

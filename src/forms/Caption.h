@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers that live in captions: the games keep counters and clocks in label
 // texts and read them back at every step.

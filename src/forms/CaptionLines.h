@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a button's caption breaks when it does not fit on one line: between
 // words, as a Japanese reader expects ("連打 / コーナーへ", not "連打コー /

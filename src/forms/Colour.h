@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours as the designs write them: &H00BBGGRR& (blue in the high byte), or
 // &H800000xx& for one of the system's colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A control of a screen: a real Qt widget of its kind, named after the control
 // ("Command1", "na(0)"), with the properties that the handlers use. Positions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Screen designs as data: every screen is a table of controls with their
 // design values, in twips, exactly as the screen was laid out. Opening a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fonts that the designs name are Windows faces; each resolves to an
 // installed free face of the same kind, with fallbacks, so that a missing face

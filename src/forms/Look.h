@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How every window and control looks, whatever the desktop: the classic
 // system colours that the designs take for granted (black text, a light grey

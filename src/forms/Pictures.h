@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures are shared by reference and compared by identity, as the screens
 // do when they hand one picture from control to control: two loads of the same

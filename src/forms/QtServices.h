@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The services as the player gets them: Qt's precise timers, Qt dialogs and
 // the desktop's bell.

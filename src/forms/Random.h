@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The random source: uniform draws in [0, 1), reseeded from the clock.
 

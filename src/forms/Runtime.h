@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The runtime that every screen runs on: the screens by name, opening and
 // closing them, ending the system, and the services behind the boxes, the

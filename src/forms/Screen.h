@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A screen: its design, its own variables (members of the derived class, which
 // outlive its window) and its handlers. Opening builds a fresh window from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the screens need from the outside world, behind small interfaces so that
 // tests can drive time, answer the boxes and count the beeps.

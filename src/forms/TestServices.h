@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Services for tests and snapshots: a clock that moves only when told, boxes
 // answered from a script, a beep that is counted.

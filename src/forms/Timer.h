@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A timer control: while enabled it ticks every interval. Enabling a stopped
 // timer starts a full interval; enabling a running one leaves its countdown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Widgets for the control kinds that Qt lacks as such: labels and pictures that
 // can be clicked, and a line.

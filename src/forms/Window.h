@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window of an open screen: the inner area at the design's size, its back
 // colour and picture, and the controls and timers built from the design.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `ikuseitougi`, the arena: the monster from the care screen fights the
 // opponent chosen at the entrance in turns. Fifteen timers choreograph the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `ikusei1`, the care screen: one monster is trained, taught, fed and rested;
 // its five stats move, it evolves along two lines, breaks down and dies by the

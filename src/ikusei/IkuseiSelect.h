@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `ikuseitute`, the arena's entrance: the monster's stats as the care screen
 // handed them over, the four opponents to choose from with a picture of the

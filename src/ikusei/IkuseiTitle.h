@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `ikusei`, the monster corner's title: the drawing of the cast, the title in
 // two colours and the ways to the care screen, the rules and the main menu.

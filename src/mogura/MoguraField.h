@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `moguramain`, the whack-a-mole field: twenty holes where six kinds pop up,
 // each moved by a timer of its own; a clock of twenty seconds that sushi can

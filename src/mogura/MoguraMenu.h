@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `mogura`, the whack-a-mole corner's menu: the title between two mole trios
 // and the ways to the field, the corner's ranking, the rules and back to the

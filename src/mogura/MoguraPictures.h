@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mole corner's picture store: the eight drawings that the field's holes
 // show, each with the name a screen reader gives it. The menu shows the mole

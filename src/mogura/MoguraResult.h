@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `mogurahyouka`, the whack-a-mole result: the total and its rating, and the
 // ways to play again, to register the result in the mole ranking with a name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shorthand for the board designs: every board is a table of labels in the
 // same few shapes, so each row of a design reads as one line.

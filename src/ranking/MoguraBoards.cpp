@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mole corner's boards: mogurarank registers, moguratest shows.
 
 #include "ranking/BoardDesigns.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ranking boards. A register board reads its corner's three rows, inserts
 // the pending entry if it beats one of them, writes the rows back and clears

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the screens reach the ranking workbook: opening it at the end of a
 // ranked game or on a view-only board, with any problem shown to the player

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rapid-tap corner's boards: renrank registers, rentest shows.
 
 #include "ranking/BoardDesigns.h"

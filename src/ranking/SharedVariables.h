@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The values that screens hand to each other. One object lives for the whole
 // run; every screen that needs it receives it. Integers are 16-bit, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The worksheet behind a Sheet: its parsed XML, an index of its rows and a record of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slot corner's boards: surotorank registers, surototest shows.
 
 #include "ranking/BoardDesigns.h"

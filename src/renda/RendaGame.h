@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `rendamain`, the tap game: after "スタート" the big button counts clicks for
 // ten seconds while its caption blinks; then the count becomes the score, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `renda`, the rapid-tap corner's menu: a blinking title and the ways to the
 // game, the corner's ranking, the rules and back to the main menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `rendahyouka`, the tap result: the count, the title it earns, and after a
 // second the buttons to end the game, go back to the menu or register the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `rensetu`, the rapid-tap rules: a read-only text and the way back to the menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole game: the runtime with every screen registered, and the values
 // the screens share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two hidden pages behind the main menu's "隠しページへ": `kakusi` shows the
 // text-art portrait scaled into a frame, `kakusi2` shows it at full size.

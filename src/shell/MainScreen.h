@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `main`, the animated main menu: the title between two blinking stars, the
 // four corner buttons, the quit button, the hidden-page button once unlocked,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures of every screen at its design state, and of a few moments of play,
 // for the README, the software centres and for looking at the screens without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "suroto/SurotoGame.h"
 
 #include "suroto/Symbols.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `surotomain`, the slot machine: three reels that step through one cycle of
 // six symbols on a counter they share, a STOP button under each reel, START,

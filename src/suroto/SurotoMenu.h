@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `suroto`, the slot corner's menu: the title with two pictures that cycle
 // through the symbols, and the ways to the machine, the corner's ranking, the

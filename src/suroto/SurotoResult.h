@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `surotoseiseki`, the slot result: the score, the title it earns, and the
 // buttons to play again, register the result in the corner's ranking or go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The six reel symbols of the slot corner: the drawings that the machine's
 // reels and the menu's animation share, and what each one is called.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graphical buttons: captions broken between words, pictures kept inside the
 // button's edge.
 

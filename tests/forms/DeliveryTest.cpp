@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One handler at a time, whatever the source of the event: nothing of any
 // screen runs while a box is open, a closed screen's controls take no events,
 // and a window closed under a running handler stays until that handler, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faces that the designs' fonts resolve to, the same under any locale.
 
 #include "forms/Fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How windows and controls look: the classic colours and style whatever the
 // desktop's theme, and disabled controls drawn as the classic toolkit draws
 // them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes the player sees: Qt dialogs, in Japanese whatever the system's
 // language, titled with the program's name.
 

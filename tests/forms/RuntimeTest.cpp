@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen runtime: timers, modal boxes, the lifecycle of screens, pictures
 // and the random source.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows open at their design position where they fit and are moved onto the
 // screen where they would not.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arena on the virtual clock: READY and GO!, the blows of each form
 // against each opponent, the special move's flashes, the opponent's attacks,
 // the recoil, the win and the loss, and the screens stacked beneath.

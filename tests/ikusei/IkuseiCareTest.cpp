@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The care screen: each action's order of steps (box, stats, mood, tests), the
 // two evolution lines sharing `kansei`, the breakdown and its latch, the three
 // deaths, and what the arena receives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole visit to the monster corner as a player makes it: from the main
 // menu through raising and evolving a monster to a won bout against the
 // strongest opponent, back to the main menu and into the hidden pages.

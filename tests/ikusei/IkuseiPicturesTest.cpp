@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture of the monster corner is drawn at its own size and named after
 // what it shows, as a screen reader reads it out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arena's entrance: the stats it was handed, the choice of opponent, the
 // banner, and the screens stacked over the care screen.
 

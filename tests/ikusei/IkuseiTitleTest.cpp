@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monster corner's title and rules: where the buttons lead, the title
 // drawing as a screen reader names it, and the rules text exactly as written.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The monster corner from the main menu, played over the accessibility bus: the title and its drawing by
 name, a monster raised by training, feeding and resting (every message box read and closed) through オーガ
 to ムドー, the arena's entrance with its stats, 神 chosen and fought with the real mouse (a special move

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A player typing Japanese through an input method on the real keyboard: for
 // each input box that opens it types the romaji of one word (xdotool, through

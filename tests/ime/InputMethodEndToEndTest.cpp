@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names and comments typed in Japanese through ibus and Anthy, as a player on
 // a Japanese desktop types them: romaji on the real keyboard, converted and
 // committed in the game's own input boxes, registered from each ranked

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs COMMAND [ARGS...] on a Japanese player's desktop in miniature: a private
 # X display (Xvfb), a private D-Bus session, an ibus daemon with the Anthy
 # engine switched on and set to type hiragana, and QT_IM_MODULE=ibus so that

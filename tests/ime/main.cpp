@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input-method test program: one QApplication on the X display that
 // ibus_session.sh prepares, with Qt's ibus plugin serving the text boxes.
 // Exits 77 (skipped) when that plugin is not installed.

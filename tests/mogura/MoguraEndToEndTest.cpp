@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole visit to the mole corner on real widgets: from the main menu, a game
 // played by what the holes say they show, the rating, the registration and
 // the row as another program reads it from the workbook.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mole field: how the kinds move from hole to hole, what a hit on each
 // does, the clock with its marks at 10, 5 and 0, "開始" during a game, and the
 // order of the steps that end a game.

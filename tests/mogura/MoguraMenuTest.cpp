@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mole corner's menu and rules: the design as the player meets it (the
 // pictures by name, the focus order), where the buttons lead, and the rules
 // text character for character.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mole result: the rating table at its boundaries with its colours, the
 // registration's two boxes, and the ways on.
 

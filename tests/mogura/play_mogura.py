@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The mole corner from the main menu, played over the accessibility bus with real mouse clicks: the menu
 and its pictures by name, the rules, the view-only board, a game that hits every mole the holes name
 (and the sushi in the last seconds), the result, and a registration with a name and a cancelled comment.

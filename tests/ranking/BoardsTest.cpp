@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ranking boards: insertion of the pending entry, write-back, the cleared
 // pending entry, view-only boards that touch nothing, and what the player sees
 // when the workbook cannot be read or written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Workbooks that cannot be read, from plain damage to deliberately hostile archives: every call
 // reports ReadFailed naming the file, and the file is left exactly as it was.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook as other processes see it: copies of the game registering at the same moment,
 // and an independent reader (openpyxl) opening what the store wrote.
 

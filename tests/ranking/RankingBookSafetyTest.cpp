@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook under real file-system trouble: a file-size limit that stops the save part way,
 // one workbook reached through a link (symbolic or hard), a folder shared by a group of users,
 // a sticky folder, something else where the lock file belongs, and the messages that say what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: creating, reading without side effects, locking, and failing safely.
 
 #include "ranking/RankingBook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook path given to the program with --ranking, as the bytes a shell passes: a path
 // that Qt's UTF-8 text cannot carry is refused rather than turned into another path.
 

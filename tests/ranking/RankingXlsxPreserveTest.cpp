@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A registration rewrites the corner cells of the active sheet and nothing else: other cells,
 // the other sheet, styles, parts and relationships stay as they were.
 

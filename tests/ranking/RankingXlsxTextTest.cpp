@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell texts and numbers: what goes in comes back out, as string cells that no spreadsheet
 // reads as a formula; and how stored cells of every kind read as text and score.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole visit to the rapid-tap corner on real widgets, from the main menu to
 // the ranking workbook on disk, and the registrations that carry empty texts.
 

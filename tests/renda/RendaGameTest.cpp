@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tap game: its waiting, playing and finished states, the clock and the
 // blink, which taps count, and leaving in the middle of a game.
 

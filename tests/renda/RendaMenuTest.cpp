@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rapid-tap menu and the rules: the blinking title, where the buttons
 // lead, and the rules text exactly as the player reads it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tap result: the title table at its boundaries, the one-second delay of
 // the buttons, and where the buttons lead.
 

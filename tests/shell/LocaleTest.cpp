@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Japanese desktop shows the screens exactly as the C locale does: the
 // same faces, the same captions, pixel for pixel.
 

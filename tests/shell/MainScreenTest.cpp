@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated main menu: its five timers at their boundaries, its buttons and
 // the hidden-page button.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A seeded random player for the whole game, from the main menu: it presses
 // any control of any open window (enabled or not) with the mouse, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random play from the main menu, several seeds: any control of any open
 // window pressed any way, boxes answered or left open, the clock moved at
 // random. Fails on a broken rule (see RandomPlay.h) or a crash, a sanitizer's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen's window builds offscreen at its design size, with every
 // control of its design in place.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Random presses over the accessibility bus, as a screen-reader user pressing anything: any button or option
 button of any open window, boxes included (message boxes pressed, input boxes given random text), without
 waiting for one press to be handled before the next. Passes when the game is still running at the end, its

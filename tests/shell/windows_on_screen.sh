@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # windows_on_screen.sh WAKUMOKO: on X11 (Xvfb), a window with a design
 # position opens there where it fits and inside the screen where it would not,
 # at any scale, and carries the program's icon (_NET_WM_ICON); where Qt's GTK

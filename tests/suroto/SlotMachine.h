@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Playing the slot machine in tests: which symbol a reel shows (by picture
 // identity, as the machine itself recognises it) and stopping a reel on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole visit to the slot corner on real widgets, from the main menu through
 // a game and its result to the ranking workbook on disk, read back by an
 // independent reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slot machine: the reels' shared cycle, the delayed STOP buttons, the
 // judgement of a spin, the two lengths of the clock, retry and back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slot menu and the rules: the two pictures cycling on one counter, where
 // the buttons lead, and the rules text exactly as the player reads it.
 

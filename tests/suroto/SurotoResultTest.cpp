@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slot result: the title table at its boundaries with its colours, the
 // registration with its two input boxes, and where the buttons lead.
 

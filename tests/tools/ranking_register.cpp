@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registers one entry in a ranking workbook the way a register board does, for tests that run
 // several copies at once:
 //   ranking_register PATH mole|renda|slot NAME SCORE [COMMENT]
