@@ -8,22 +8,9 @@
 #include <QRawFont>
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include "Locales.h"
 
 using namespace forms;
-
-namespace {
-
-// Whether the C library knows `name`, as a program started in it would need.
-bool localeAvailable(const char* name) {
-    locale_t l = newlocale(LC_ALL_MASK, name, locale_t(nullptr));
-    if (!l)
-        return false;
-    freelocale(l);
-    return true;
-}
-
-} // namespace
 
 TEST(Fonts, EachDesignFontDrawsWithItsInstalledFace) {
     // The face is named as its file names itself, which is the same in

@@ -8,17 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include "Locales.h"
 
 namespace {
-
-bool localeAvailable(const char* name) {
-    locale_t l = newlocale(LC_ALL_MASK, name, locale_t(nullptr));
-    if (!l)
-        return false;
-    freelocale(l);
-    return true;
-}
 
 // The program's --snapshot pictures, taken in a program started under `locale`.
 bool snapshotsUnder(const QString& locale, const QString& dir) {
