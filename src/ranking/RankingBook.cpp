@@ -73,21 +73,32 @@ Outcome fromXlsxError(const QString& path, const XlsxError& error) {
                        error.detail);
 }
 
-QString saveErrorReason(const AtomicFile& file) {
-    switch (file.error()) {
+// What a failed write or create means to the player, where the reason is the
+// same whatever was being written; empty for the other errors.
+QString mediumErrorReason(int error) {
+    switch (error) {
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("ディスクがいっぱいです");
     case EFBIG:
         return QStringLiteral("ファイルの大きさの上限を超えます");
+    case EROFS:
+        return QStringLiteral("読み取り専用のドライブです");
+    default:
+        return {};
+    }
+}
+
+QString saveErrorReason(const AtomicFile& file) {
+    if (const QString reason = mediumErrorReason(file.error()); !reason.isEmpty())
+        return reason;
+    switch (file.error()) {
     case EACCES:
     case EPERM:
         if (file.failedStep() == AtomicFile::Step::KeepGroup)
             return QStringLiteral("ファイルのグループを保てないため、ほかの人が使えなくなります。"
                                   "ファイルのグループに入っている人が登録してください");
         return QStringLiteral("フォルダーに書き込む権限がありません");
-    case EROFS:
-        return QStringLiteral("読み取り専用のドライブです");
     default:
         return QStringLiteral("保存先に書き込めません");
     }
@@ -273,17 +284,12 @@ QString lockCreationReason(const QString& lockPath, QString* detail) {
         return QStringLiteral("ロックファイルを作れません。もう一度お試しください");
     }
     *detail = QStringLiteral("cannot create the lock file: ") + systemError(error);
+    if (const QString reason = mediumErrorReason(error); !reason.isEmpty())
+        return reason;
     switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクがいっぱいです");
-    case EFBIG:
-        return QStringLiteral("ファイルの大きさの上限を超えます");
     case EACCES:
     case EPERM:
         return QStringLiteral("フォルダーが読み取り専用か、書き込む権限がありません");
-    case EROFS:
-        return QStringLiteral("読み取り専用のドライブです");
     case ENOENT:
         if (!QFileInfo(QFileInfo(lockPath).absolutePath()).isDir())
             return QStringLiteral("ファイルを置くフォルダーが見つかりません");
