@@ -89,9 +89,10 @@ void Screen::setBackColour(Colour colour) {
         window->setBackColour(colour);
 }
 
-std::function<void()> Screen::delivered(Window* window, std::function<void()> handler) {
-    return
-        [this, window, handler = std::move(handler)] { runtime_.deliver(*this, window, handler); };
+std::function<bool()> Screen::delivered(Window* window, std::function<void()> handler) {
+    return [this, window, handler = std::move(handler)] {
+        return runtime_.deliver(*this, window, handler);
+    };
 }
 
 void Screen::build() {
@@ -112,8 +113,7 @@ void Screen::build() {
         else if (const auto at = arrayClickHandlers_.find(name); at != arrayClickHandlers_.end())
             click = [h = at->second, i = d.index] { h(i); };
         if (click)
-            control->onClick(
-                [this, window, click] { return runtime_.deliver(*this, window, click); });
+            control->onClick(delivered(window, std::move(click)));
         window->addControl(std::move(control));
     }
     // Buttons and other windowed controls stand in front of labels and pictures.

@@ -71,8 +71,9 @@ class Screen {
     void destroy();
     // The open window, else the one just closed until the runtime frees it.
     Window* controlWindow() const;
-    // Runs a handler for an event from `window` through the runtime.
-    std::function<void()> delivered(Window* window, std::function<void()> handler);
+    // Runs a handler for an event from `window` through the runtime; true if
+    // the runtime let it run.
+    std::function<bool()> delivered(Window* window, std::function<void()> handler);
 
     Runtime& runtime_;
     const ScreenDesign& design_;
