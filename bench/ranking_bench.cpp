@@ -5,8 +5,8 @@
 //
 //   build/bench/ranking_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "ranking/Corner.h"
-#include "ranking/RankingBook.h"
+#include "store/Corner.h"
+#include "store/RankingBook.h"
 
 #include <QTemporaryDir>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace ranking;
+using namespace store;
 
 void registerEntry(Sheet& sheet, const QString& name, int score) {
     const Columns cols = columnsOf(Corner::Mole);

@@ -6,17 +6,17 @@
 // is a list of parts, "name\ncontent" records separated by NUL bytes, which is zipped first,
 // so that mutations reach the XML instead of dying on the archive's checksums.
 
-#include "ranking/Corner.h"
 #include "ranking/RankingTable.h"
-#include "ranking/Xlsx.h"
-#include "ranking/ZipArchive.h"
+#include "store/Corner.h"
+#include "store/Xlsx.h"
+#include "store/ZipArchive.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-using namespace ranking;
+using namespace store;
 
 namespace {
 
@@ -29,7 +29,7 @@ QByteArray archiveFromParts(const QByteArray& input) {
         parts.emplace_back(QString::fromUtf8(record.left(newline)),
                            record.mid(newline + 1).toStdString());
     }
-    return ranking::zip::build(parts);
+    return store::zip::build(parts);
 }
 
 void check(bool condition) {

@@ -113,7 +113,7 @@ const forms::ScreenDesign kMoguratestDesign{
 
 } // namespace
 
-const BoardSetup kMogurarank{kMogurarankDesign, Corner::Mole, "mogura"};
-const BoardSetup kMoguratest{kMoguratestDesign, Corner::Mole, "mogura"};
+const BoardSetup kMogurarank{kMogurarankDesign, store::Corner::Mole, "mogura"};
+const BoardSetup kMoguratest{kMoguratestDesign, store::Corner::Mole, "mogura"};
 
 } // namespace ranking

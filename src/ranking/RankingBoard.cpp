@@ -3,7 +3,7 @@
 
 #include "forms/Caption.h"
 #include "forms/Runtime.h"
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 
 namespace ranking {
 
@@ -23,10 +23,10 @@ RankingBoard::RankingBoard(forms::Runtime& runtime, const BoardSetup& setup,
     });
 }
 
-void RankingBoard::readRows(const Sheet* sheet) {
-    const Columns col = columnsOf(corner_);
-    for (row = 0; row < kPlaces; ++row) {
-        const int r = kFirstRow + row;
+void RankingBoard::readRows(const store::Sheet* sheet) {
+    const store::Columns col = store::columnsOf(corner_);
+    for (row = 0; row < store::kPlaces; ++row) {
+        const int r = store::kFirstRow + row;
         shared_.cellna = sheet ? sheet->text(r, col.name) : QString();
         shared_.cellpnt = sheet ? sheet->score(r, col.score) : qint16(0);
         shared_.cellkomen = sheet ? sheet->text(r, col.comment) : QString();
@@ -36,12 +36,12 @@ void RankingBoard::readRows(const Sheet* sheet) {
     }
 }
 
-void RankingBoard::writeRows(Sheet& sheet) {
+void RankingBoard::writeRows(store::Sheet& sheet) {
     // Only rows that change are written: a row the entry did not move keeps its cells as
     // they are, even a score that could not be read as a number.
-    const Columns col = columnsOf(corner_);
-    for (row = 0; row < kPlaces; ++row) {
-        const int r = kFirstRow + row;
+    const store::Columns col = store::columnsOf(corner_);
+    for (row = 0; row < store::kPlaces; ++row) {
+        const int r = store::kFirstRow + row;
         if (sheet.text(r, col.name) == c("na", row).caption() &&
             sheet.score(r, col.score) == c("pnt", row).integer() &&
             sheet.text(r, col.comment) == c("komen", row).caption())
@@ -55,10 +55,11 @@ void RankingBoard::writeRows(Sheet& sheet) {
 void ViewBoard::load() {
     // Looking creates nothing, not even a mistyped --ranking path's folders.
     rankings_.openWorkbookToView();
-    const Outcome outcome = shared_.book->read([this](const Sheet& sheet) { readRows(&sheet); });
+    const store::Outcome outcome =
+        shared_.book->read([this](const store::Sheet& sheet) { readRows(&sheet); });
     if (!outcome.ok()) {
         readRows(nullptr);
-        message(outcome.message);
+        message(outcome.message());
     }
 }
 
@@ -71,17 +72,17 @@ void RegisterBoard::load() {
     // No box is shown while the lock is held: the verdict waits until after.
     bool inserted = false;
     bool edited = false;
-    Outcome outcome;
+    store::Outcome outcome;
     for (;;) {
         outcome = shared_.book->modify(
-            [&](Sheet& sheet) {
+            [&](store::Sheet& sheet) {
                 readRows(&sheet);
                 inserted = insertPending();
                 writeRows(sheet);
                 edited = true;
             },
             rankings_.lockWaitMs());
-        if (outcome.kind != Outcome::Kind::LockBusy || !runtime().retry(outcome.message))
+        if (outcome.kind != store::Outcome::Kind::LockBusy || !runtime().retry(outcome.message()))
             break;
     }
     if (!edited) {
@@ -89,7 +90,7 @@ void RegisterBoard::load() {
         inserted = insertPending();
     }
     if (!outcome.ok())
-        message(outcome.message + QStringLiteral("\n") + kNotSaved);
+        message(outcome.message() + QStringLiteral("\n") + kNotSaved);
     if (!inserted)
         message(kOutsideRanking);
 

@@ -9,17 +9,19 @@
 // (index 0, 1, 2 for places one to three).
 
 #include "forms/Screen.h"
-#include "ranking/Corner.h"
 #include "ranking/Rankings.h"
 #include "ranking/SharedVariables.h"
+#include "store/Corner.h"
+
+namespace store {
+class Sheet;
+}
 
 namespace ranking {
 
-class Sheet;
-
 struct BoardSetup {
     const forms::ScreenDesign& design;
-    Corner corner;
+    store::Corner corner;
     const char* backTo; // the corner's menu
 };
 
@@ -32,10 +34,10 @@ class RankingBoard : public forms::Screen {
 
   protected:
     // Reads the corner's rows; without a readable workbook (nullptr) they are empty.
-    void readRows(const Sheet* sheet);
-    void writeRows(Sheet& sheet);
+    void readRows(const store::Sheet* sheet);
+    void writeRows(store::Sheet& sheet);
 
-    const Corner corner_;
+    const store::Corner corner_;
     SharedVariables& shared_;
     Rankings& rankings_;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/RankingTable.h"
 
-#include "ranking/Corner.h"
+#include "store/Corner.h"
 
 namespace ranking {
 
@@ -33,14 +33,14 @@ QString field(const QString& text) {
 
 } // namespace
 
-QString formatRankingTable(const Sheet& sheet) {
+QString formatRankingTable(const store::Sheet& sheet) {
     QString out = QStringLiteral("corner\tplace\tname\tscore\tcomment\n");
-    for (const Corner corner : kAllCorners) {
-        const Columns cols = columnsOf(corner);
-        for (int place = 1; place <= kPlaces; ++place) {
-            const int row = kFirstRow + place - 1;
-            out += QLatin1String(cornerKey(corner)) + u'\t' + QString::number(place) + u'\t' +
-                   field(sheet.text(row, cols.name)) + u'\t' +
+    for (const store::Corner corner : store::kAllCorners) {
+        const store::Columns cols = store::columnsOf(corner);
+        for (int place = 1; place <= store::kPlaces; ++place) {
+            const int row = store::kFirstRow + place - 1;
+            out += QLatin1String(store::cornerKey(corner)) + u'\t' + QString::number(place) +
+                   u'\t' + field(sheet.text(row, cols.name)) + u'\t' +
                    QString::number(sheet.score(row, cols.score)) + u'\t' +
                    field(sheet.text(row, cols.comment)) + u'\n';
         }

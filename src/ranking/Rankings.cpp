@@ -2,7 +2,7 @@
 #include "ranking/Rankings.h"
 
 #include "forms/Runtime.h"
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 
 namespace ranking {
 
@@ -10,14 +10,14 @@ Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtim
     : path_(std::move(path)), shared_(shared), runtime_(runtime), lockWaitMs_(lockWaitMs) {}
 
 void Rankings::openWorkbook() {
-    shared_.book = std::make_shared<RankingBook>(path_);
-    const Outcome outcome = shared_.book->open(lockWaitMs_);
+    shared_.book = std::make_shared<store::RankingBook>(path_);
+    const store::Outcome outcome = shared_.book->open(lockWaitMs_);
     if (!outcome.ok())
-        runtime_.message(outcome.message);
+        runtime_.message(outcome.message());
 }
 
 void Rankings::openWorkbookToView() {
-    shared_.book = std::make_shared<RankingBook>(path_);
+    shared_.book = std::make_shared<store::RankingBook>(path_);
 }
 
 } // namespace ranking

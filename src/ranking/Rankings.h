@@ -4,8 +4,8 @@
 // ranked game or on a view-only board, with any problem shown to the player
 // at once.
 
-#include "ranking/RankingBook.h"
 #include "ranking/SharedVariables.h"
+#include "store/RankingBook.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ class Rankings {
     // lockWaitMs: how long a registration waits for another copy of the game
     // that is writing the same workbook before it asks to retry.
     Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime,
-             int lockWaitMs = RankingBook::kDefaultLockWaitMs);
+             int lockWaitMs = store::RankingBook::kDefaultLockWaitMs);
 
     const QString& path() const { return path_; }
     int lockWaitMs() const { return lockWaitMs_; }

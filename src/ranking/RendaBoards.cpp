@@ -84,7 +84,7 @@ const forms::ScreenDesign kRentestDesign{
 
 } // namespace
 
-const BoardSetup kRenrank{kRenrankDesign, Corner::Renda, "renda"};
-const BoardSetup kRentest{kRentestDesign, Corner::Renda, "renda"};
+const BoardSetup kRenrank{kRenrankDesign, store::Corner::Renda, "renda"};
+const BoardSetup kRentest{kRentestDesign, store::Corner::Renda, "renda"};
 
 } // namespace ranking

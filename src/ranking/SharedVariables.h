@@ -8,9 +8,11 @@
 
 #include <memory>
 
-namespace ranking {
-
+namespace store {
 class RankingBook;
+}
+
+namespace ranking {
 
 struct SharedVariables {
     // The score of the ranked game that ended last.
@@ -29,7 +31,7 @@ struct SharedVariables {
 
     // The ranking workbook opened last: by the end of a ranked game or by a
     // view-only board. The register boards use the one their game opened.
-    std::shared_ptr<RankingBook> book;
+    std::shared_ptr<store::RankingBook> book;
 
     // The monster as it goes into the arena.
     qint16 myhpp = 0;

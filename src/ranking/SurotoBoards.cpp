@@ -91,7 +91,7 @@ const forms::ScreenDesign kSurototestDesign{
 
 } // namespace
 
-const BoardSetup kSurotorank{kSurotorankDesign, Corner::Slot, "suroto"};
-const BoardSetup kSurototest{kSurototestDesign, Corner::Slot, "suroto"};
+const BoardSetup kSurotorank{kSurotorankDesign, store::Corner::Slot, "suroto"};
+const BoardSetup kSurototest{kSurototestDesign, store::Corner::Slot, "suroto"};
 
 } // namespace ranking

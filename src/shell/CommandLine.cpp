@@ -5,11 +5,11 @@
 #include "forms/Pictures.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
-#include "ranking/RankingBook.h"
 #include "ranking/RankingTable.h"
 #include "shell/Game.h"
 #include "shell/Language.h"
 #include "shell/Snapshots.h"
+#include "store/RankingBook.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -210,10 +210,10 @@ void platformStarted() {
 
 int printRankingTable(const QString& path) {
     QString table;
-    const ranking::Outcome outcome = ranking::RankingBook(path).read(
-        [&](const ranking::Sheet& sheet) { table = ranking::formatRankingTable(sheet); });
+    const store::Outcome outcome = store::RankingBook(path).read(
+        [&](const store::Sheet& sheet) { table = ranking::formatRankingTable(sheet); });
     if (!outcome.ok()) {
-        complain(outcome.message);
+        complain(outcome.message());
         return 1;
     }
     QTextStream(stdout) << table;

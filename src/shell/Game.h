@@ -16,7 +16,7 @@ class Game {
     // lockWaitMs: how long a registration waits for another copy of the game
     // writing the same workbook (tests use 0).
     Game(forms::Services services, QString rankingPath, bool showWindows = true,
-         int lockWaitMs = ranking::RankingBook::kDefaultLockWaitMs);
+         int lockWaitMs = store::RankingBook::kDefaultLockWaitMs);
 
     forms::Runtime& runtime() { return runtime_; }
     ranking::SharedVariables& shared() { return shared_; }

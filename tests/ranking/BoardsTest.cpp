@@ -5,16 +5,16 @@
 
 #include "Harness.h"
 
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <gtest/gtest.h>
 
-using ranking::Corner;
-using ranking::RankingBook;
-using ranking::Sheet;
+using store::Corner;
+using store::RankingBook;
+using store::Sheet;
 
 namespace {
 
@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 }
 
 void writeRows(const QString& path, Corner corner, const Rows& rows) {
-    const auto col = ranking::columnsOf(corner);
+    const auto col = store::columnsOf(corner);
     ASSERT_TRUE(RankingBook(path)
                     .modify([&](Sheet& s) {
                         for (int i = 0; i < int(rows.size()); ++i) {
@@ -46,7 +46,7 @@ void writeRows(const QString& path, Corner corner, const Rows& rows) {
 
 Rows readRows(const QString& path, Corner corner) {
     Rows rows;
-    const auto col = ranking::columnsOf(corner);
+    const auto col = store::columnsOf(corner);
     RankingBook(path).read([&](const Sheet& s) {
         for (int r = 2; r <= 4; ++r)
             rows.push_back({s.text(r, col.name), s.score(r, col.score), s.text(r, col.comment)});
@@ -169,10 +169,10 @@ TEST(RankingBoards, EachCornerWritesOnlyItsOwnColumns) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.board);
         Harness h;
-        for (Corner c : ranking::kAllCorners)
+        for (Corner c : store::kAllCorners)
             writeRows(h.rankingPath(), c, kABC);
         registerEntry(h, k.board, "=1+1", 200, "@a");
-        for (Corner c : ranking::kAllCorners) {
+        for (Corner c : store::kAllCorners) {
             const Rows expected =
                 c == k.corner ? Rows{{"=1+1", 200, "@a"}, kABC[0], kABC[1]} : kABC;
             EXPECT_EQ(readRows(h.rankingPath(), c), expected);

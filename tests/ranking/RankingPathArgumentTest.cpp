@@ -2,8 +2,8 @@
 // The workbook path given to the program with --ranking, as the bytes a shell passes: a path
 // that Qt's UTF-8 text cannot carry is refused rather than turned into another path.
 
-#include "ranking/RankingBook.h"
-#include "ranking/XlsxTestSupport.h"
+#include "store/RankingBook.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace ranking {
+namespace store {
 namespace {
 
 struct Finished {
@@ -116,4 +116,4 @@ TEST(RankingPathArgument, APathThatIsNotUtf8IsRefusedAndNothingElseIsReadOrCreat
 }
 
 } // namespace
-} // namespace ranking
+} // namespace store

@@ -5,7 +5,7 @@
 #include "Harness.h"
 #include "OpenpyxlRow.h"
 
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct Row {
 // Place one of the rapid-tap ranking as the workbook file holds it.
 Row firstPlace(const QString& path) {
     Row row;
-    const ranking::Outcome outcome = ranking::RankingBook(path).read([&](const ranking::Sheet& s) {
+    const store::Outcome outcome = store::RankingBook(path).read([&](const store::Sheet& s) {
         row = {s.text(2, 7), s.score(2, 8), s.text(2, 9)};
     });
     EXPECT_TRUE(outcome.ok()) << outcome.detail.toStdString();

@@ -5,7 +5,7 @@
 #include "Harness.h"
 
 #include "forms/Fonts.h"
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 #include "suroto/SurotoGame.h"
 #include "suroto/SurotoResult.h"
 
@@ -33,7 +33,7 @@ struct SlotRow {
 // Place one of the slot ranking (columns L to N) as the file holds it.
 SlotRow firstSlotPlace(const QString& path) {
     SlotRow row;
-    const ranking::Outcome outcome = ranking::RankingBook(path).read([&](const ranking::Sheet& s) {
+    const store::Outcome outcome = store::RankingBook(path).read([&](const store::Sheet& s) {
         row = {s.text(2, 12), s.score(2, 13), s.text(2, 14)};
     });
     EXPECT_TRUE(outcome.ok()) << outcome.detail.toStdString();

@@ -5,8 +5,8 @@
 // The entry goes into the corner's top three by score (after entries with an equal score).
 // Exit status 0 when registered, 1 on failure (message on stderr), 2 on bad arguments.
 
-#include "ranking/Corner.h"
-#include "ranking/RankingBook.h"
+#include "store/Corner.h"
+#include "store/RankingBook.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-using namespace ranking;
+using namespace store;
 
 int main(int argc, char** argv) {
     // As the game does: a file-size limit fails the save instead of killing the process.
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         if (outcome.kind == Outcome::Kind::LockBusy)
             continue;
         if (!outcome.ok()) {
-            std::fprintf(stderr, "%s\n%s\n", outcome.message.toUtf8().constData(),
-                         outcome.detail.toUtf8().constData());
+            std::fprintf(stderr, "%s\n%s\nreason %d\n", outcome.message().toUtf8().constData(),
+                         outcome.detail.toUtf8().constData(), int(outcome.reason));
             return 1;
         }
         return 0;

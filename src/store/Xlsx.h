@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ranking/Sheet.h"
-#include "ranking/XlsxError.h"
+#include "store/Sheet.h"
+#include "store/XlsxError.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 
-namespace ranking {
+namespace store {
 
 // An .xlsx workbook held in memory, reduced to what the ranking store needs: the active
 // worksheet's cells. Saving patches the original archive: only the edited cells of that sheet
@@ -46,4 +46,4 @@ class Workbook {
     std::unique_ptr<Impl> d;
 };
 
-} // namespace ranking
+} // namespace store

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/ZipArchive.h"
+#include "store/ZipArchive.h"
 
 #include <zip.h>
 
 #include <map>
 #include <memory>
 
-namespace ranking::zip {
+namespace store::zip {
 
 namespace {
 
@@ -304,4 +304,4 @@ QByteArray build(const std::vector<std::pair<QString, std::string>>& entries) {
     return out;
 }
 
-} // namespace ranking::zip
+} // namespace store::zip

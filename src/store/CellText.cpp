@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/CellText.h"
+#include "store/CellText.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-namespace ranking {
+namespace store {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::string cellNumberText(double value) {
     return text;
 }
 
-} // namespace ranking
+} // namespace store

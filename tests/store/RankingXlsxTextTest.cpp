@@ -2,15 +2,15 @@
 // Cell texts and numbers: what goes in comes back out, as string cells that no spreadsheet
 // reads as a formula; and how stored cells of every kind read as text and score.
 
-#include "ranking/RankingBook.h"
-#include "ranking/Xlsx.h"
-#include "ranking/XlsxTestSupport.h"
+#include "store/RankingBook.h"
+#include "store/Xlsx.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace ranking {
+namespace store {
 namespace {
 
 using test::entry;
@@ -222,4 +222,4 @@ INSTANTIATE_TEST_SUITE_P(Cells, RankingXlsxCellRead, ::testing::ValuesIn(kReads)
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
-} // namespace ranking
+} // namespace store

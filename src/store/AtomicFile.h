@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace ranking {
+namespace store {
 
 // Replaces a file all at once: the new contents go to a temporary file in the same folder,
 // which is written out completely, synced to disk and given the old file's group and
@@ -67,4 +67,4 @@ mode_t newFileMode(const QString& folder, gid_t fileGroup);
 // Gives `file`, which this process has just created, newFileMode(); returns false on failure.
 bool shareLikeANewFile(const QString& file);
 
-} // namespace ranking
+} // namespace store

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ranking {
+namespace store {
 
 // Longest text a worksheet cell holds, in UTF-16 code units (the spreadsheet limit).
 constexpr int kMaxCellChars = 32767;
@@ -37,4 +37,4 @@ std::optional<double> parseCellNumber(std::string_view v);
 // Shortest text that reads back as exactly `value`, for a <v> element ("80", "2.5", "1E+20").
 std::string cellNumberText(double value);
 
-} // namespace ranking
+} // namespace store

@@ -2,9 +2,9 @@
 // A registration rewrites the corner cells of the active sheet and nothing else: other cells,
 // the other sheet, styles, parts and relationships stay as they were.
 
-#include "ranking/Corner.h"
-#include "ranking/RankingBook.h"
-#include "ranking/XlsxTestSupport.h"
+#include "store/Corner.h"
+#include "store/RankingBook.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,7 @@
 
 #include <set>
 
-namespace ranking {
+namespace store {
 namespace {
 
 using test::Entries;
@@ -331,4 +331,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RankingXlsxPreserve, ::testing::ValuesIn(kFix
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
-} // namespace ranking
+} // namespace store

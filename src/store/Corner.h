@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace ranking {
+namespace store {
 
 // The three game corners that keep a top-three ranking in the workbook.
 enum class Corner { Mole, Renda, Slot };
@@ -42,4 +42,4 @@ constexpr const char* cornerKey(Corner c) {
     return "mole";
 }
 
-} // namespace ranking
+} // namespace store

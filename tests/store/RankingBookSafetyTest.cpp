@@ -4,10 +4,10 @@
 // a sticky folder, something else where the lock file belongs, and the messages that say what
 // happened.
 
-#include "ranking/Corner.h"
-#include "ranking/RankingBook.h"
-#include "ranking/XlsxTestSupport.h"
 #include "shell/CommandLine.h"
+#include "store/Corner.h"
+#include "store/RankingBook.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,12 +23,13 @@
 #include <csignal>
 #include <functional>
 #include <pwd.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ranking {
+namespace store {
 namespace {
 
 using test::readFile;
@@ -36,6 +37,7 @@ using test::snapshot;
 
 struct ChildOutcome {
     Outcome::Kind kind = Outcome::Kind::Ok;
+    Reason reason = Reason::None;
     QString message;
 };
 
@@ -52,7 +54,7 @@ ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome
                                   AtTheLimit atTheLimit = AtTheLimit::WriteFails) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
-        return {Outcome::Kind::WriteFailed, "pipe failed"};
+        return {Outcome::Kind::WriteFailed, Reason::None, "pipe failed"};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
@@ -62,7 +64,8 @@ ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome
         const rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const Outcome outcome = operation();
-        const QByteArray message = outcome.message.toUtf8();
+        const QByteArray message =
+            QByteArray::number(int(outcome.reason)) + '\n' + outcome.message().toUtf8();
         [[maybe_unused]] ssize_t n = ::write(pipeFds[1], message.constData(), message.size());
         ::_exit(int(outcome.kind));
     }
@@ -75,10 +78,12 @@ ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status))
-        return {Outcome::Kind::WriteFailed, WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ
-                                                ? "killed"
-                                                : "child did not exit"};
-    return {Outcome::Kind(WEXITSTATUS(status)), QString::fromUtf8(message)};
+        return {Outcome::Kind::WriteFailed, Reason::None,
+                WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ ? "killed"
+                                                                   : "child did not exit"};
+    const qsizetype newline = message.indexOf('\n');
+    return {Outcome::Kind(WEXITSTATUS(status)), Reason(message.left(newline).toInt()),
+            QString::fromUtf8(message.mid(newline + 1))};
 }
 
 void registerTaro(Sheet& s) {
@@ -115,8 +120,7 @@ TEST(RankingBookFileSizeLimit, AStoppedSaveLeavesTheWorkbookByteIdenticalAndSays
         const ChildOutcome o =
             runWithFileSizeLimit(limit, [&] { return RankingBook(path).modify(registerTaro, 0); });
         EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-        EXPECT_TRUE(o.message.contains(QStringLiteral("ファイルの大きさの上限")))
-            << o.message.toStdString();
+        EXPECT_EQ(o.reason, Reason::FileSizeLimit) << o.message.toStdString();
         EXPECT_TRUE(o.message.contains(QDir::toNativeSeparators(path)));
         EXPECT_EQ(readFile(path), original);
         EXPECT_EQ(snapshot(dir.path()), before) << "no temporary or lock file left";
@@ -155,8 +159,7 @@ TEST(RankingBookFileSizeLimit, TheProgramsStartUpTurnsTheLimitIntoAMessageInstea
             1000, [&] { return RankingBook(path).modify(registerTaro, 0); },
             AtTheLimit::AsTheProgram);
         EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed) << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(QStringLiteral("ファイルの大きさの上限を超えます")))
-            << o.message.toStdString();
+        EXPECT_EQ(o.reason, Reason::FileSizeLimit) << o.message.toStdString();
     }
     EXPECT_EQ(readFile(existing), original);
     EXPECT_FALSE(QFileInfo::exists(fresh));
@@ -207,9 +210,8 @@ TEST(RankingBookLinks, ALinkToAMissingFileSaysTheFileIsMissingAndCreatesNothing)
     for (const Outcome& o :
          {book.open(0), book.modify(registerTaro, 0), book.read([](const Sheet&) {})}) {
         EXPECT_FALSE(o.ok());
-        EXPECT_TRUE(o.message.contains(QStringLiteral("見つかりません")))
-            << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(QDir::toNativeSeparators(link)));
+        EXPECT_EQ(o.reason, Reason::DanglingLink) << o.message().toStdString();
+        EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(link)));
     }
     EXPECT_EQ(snapshot(dir.path()), before);
 }
@@ -225,10 +227,8 @@ TEST(RankingBookLinks, AHardLinkedWorkbookIsRefusedUntouchedBecauseTheSaveWouldS
     for (const QString& name : {first, second}) {
         const Outcome o = RankingBook(name).modify(registerTaro, 0);
         EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-        EXPECT_TRUE(o.message.contains(QStringLiteral("ハードリンク")) &&
-                    o.message.contains(QStringLiteral("シンボリックリンクを使ってください")))
-            << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(QDir::toNativeSeparators(name)));
+        EXPECT_EQ(o.reason, Reason::HardLinks) << o.message().toStdString();
+        EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(name)));
         EXPECT_TRUE(RankingBook(name).read([](const Sheet&) {}).ok()) << "reading still works";
     }
     EXPECT_EQ(snapshot(dir.path()), before);
@@ -244,18 +244,18 @@ TEST(RankingBookMessages, WhatStandsWhereTheLockBelongsIsNamedAtOnceInsteadOfABu
     const struct {
         const char* label;
         std::function<bool(const QString& lock)> place;
-        QString named;
+        Reason named;
     } cases[] = {
         {"folder", [](const QString& l) { return QDir().mkpath(l + "/inside"); },
-         QStringLiteral("フォルダーがあります")},
+         Reason::LockIsFolder},
         {"dangling link", [](const QString& l) { return QFile::link(l + ".gone", l); },
-         QStringLiteral("シンボリックリンクがあります")},
+         Reason::LockIsLink},
         {"link to a file",
          [](const QString& l) {
              test::writeFile(l + ".real", "");
              return QFile::link(l + ".real", l);
          },
-         QStringLiteral("シンボリックリンクがあります")},
+         Reason::LockIsLink},
     };
     for (const auto& c : cases)
         for (const bool exists : {true, false}) {
@@ -270,10 +270,8 @@ TEST(RankingBookMessages, WhatStandsWhereTheLockBelongsIsNamedAtOnceInsteadOfABu
             // With the usual wait: the answer must not come from waiting it out.
             const Outcome o = exists ? book.modify(registerTaro) : book.open();
             EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-            EXPECT_TRUE(o.message.contains(c.named)) << o.message.toStdString();
-            EXPECT_TRUE(o.message.contains(QStringLiteral("ロックファイル「%1」")
-                                               .arg(QDir::toNativeSeparators(book.lockPath()))))
-                << o.message.toStdString();
+            EXPECT_EQ(o.reason, c.named) << o.message().toStdString();
+            EXPECT_EQ(o.argument, QDir::toNativeSeparators(book.lockPath()));
             EXPECT_EQ(snapshot(dir.path()), before);
         }
 }
@@ -286,9 +284,7 @@ TEST(RankingBookMessages, AFolderThatTakesNoFilesIsNotCalledAFullDisk) {
         RankingBook book(path);
         for (const Outcome& o : {book.open(0), book.modify(registerTaro, 0)}) {
             EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-            EXPECT_TRUE(o.message.contains(QStringLiteral("システムの特別なフォルダー")))
-                << o.message.toStdString();
-            EXPECT_FALSE(o.message.contains(QStringLiteral("ディスクがいっぱい")));
+            EXPECT_EQ(o.reason, Reason::SpecialFolder) << o.message().toStdString();
         }
     }
 }
@@ -304,9 +300,7 @@ TEST(RankingBookMessages, AWorkbookDeletedDuringTheRegistrationIsSaidToBeGoneAnd
         },
         0);
     EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-    EXPECT_TRUE(
-        o.message.contains(QStringLiteral("ファイルが削除されたか、別の場所に移されました")))
-        << o.message.toStdString();
+    EXPECT_EQ(o.reason, Reason::RemovedWhileEditing) << o.message().toStdString();
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
@@ -318,52 +312,62 @@ TEST(RankingBookMessages, ALockHeldOnThisComputerSaysSo) {
     ASSERT_TRUE(held.tryLock(0));
     const Outcome o = book.modify(registerTaro, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
-    EXPECT_TRUE(o.message.contains(QStringLiteral("このパソコン"))) << o.message.toStdString();
+    EXPECT_EQ(o.reason, Reason::LockBusyHere) << o.message().toStdString();
 }
 
 // A new workbook and its lock file take the umask, except in a folder its group may write in
 // (and whose group they get), where the group may always read and write them.
-TEST(RankingBookNewFiles, AreSharedWithTheFoldersGroupWhereItMayWriteAndTakeTheUmaskElsewhere) {
-    const struct {
-        mode_t folder, umask, file;
-        bool folderOfAnotherGroup; // needs root to give it away
-    } cases[] = {
-        {0700, 022, 0644, false},  {0755, 077, 0600, false}, {02775, 022, 0664, false},
-        {02775, 077, 0660, false}, {0770, 027, 0660, false}, {02755, 002, 0664, false},
-        {0775, 022, 0644, true},   {01777, 022, 0644, true}, {02775, 077, 0660, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::oct << c.folder << " umask " << c.umask
-                                        << (c.folderOfAnotherGroup ? " another group" : ""));
-        if (c.folderOfAnotherGroup && ::geteuid() != 0)
-            continue;
-        QTemporaryDir dir;
-        const QByteArray folder = QFile::encodeName(dir.filePath("f"));
-        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
-        if (c.folderOfAnotherGroup) {
-            ASSERT_EQ(::chown(folder.constData(), uid_t(-1), 2000), 0);
-        }
-        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
-        const mode_t before = ::umask(c.umask);
-        const QString opened = dir.filePath("f/opened.xlsx"), modified = dir.filePath("f/m.xlsx");
-        const bool createdByOpen = RankingBook(opened).open(0).ok();
-        mode_t lockMode = 0;
-        const bool createdByModify =
-            RankingBook(modified)
-                .modify(
-                    [&](Sheet& s) {
-                        lockMode = statusOf(RankingBook(modified).lockPath()).st_mode;
-                        registerTaro(s);
-                    },
-                    0)
-                .ok();
-        ::umask(before);
-        ASSERT_TRUE(createdByOpen && createdByModify);
-        EXPECT_EQ(statusOf(opened).st_mode & 07777, c.file);
-        EXPECT_EQ(statusOf(modified).st_mode & 07777, c.file);
-        EXPECT_EQ(lockMode & 07777, c.file);
+struct NewFileCase {
+    mode_t folder, umask, file;
+    bool folderOfAnotherGroup; // needs root to give it away
+};
+
+class RankingBookNewFiles : public ::testing::TestWithParam<NewFileCase> {};
+
+TEST_P(RankingBookNewFiles, AreSharedWithTheFoldersGroupWhereItMayWriteAndTakeTheUmaskElsewhere) {
+    const NewFileCase& c = GetParam();
+    if (c.folderOfAnotherGroup && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder to another group";
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.filePath("f"));
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    if (c.folderOfAnotherGroup) {
+        ASSERT_EQ(::chown(folder.constData(), uid_t(-1), 2000), 0);
     }
+    ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+    const mode_t before = ::umask(c.umask);
+    const QString opened = dir.filePath("f/opened.xlsx"), modified = dir.filePath("f/m.xlsx");
+    const bool createdByOpen = RankingBook(opened).open(0).ok();
+    mode_t lockMode = 0;
+    const bool createdByModify = RankingBook(modified)
+                                     .modify(
+                                         [&](Sheet& s) {
+                                             lockMode =
+                                                 statusOf(RankingBook(modified).lockPath()).st_mode;
+                                             registerTaro(s);
+                                         },
+                                         0)
+                                     .ok();
+    ::umask(before);
+    ASSERT_TRUE(createdByOpen && createdByModify);
+    EXPECT_EQ(statusOf(opened).st_mode & 07777, c.file);
+    EXPECT_EQ(statusOf(modified).st_mode & 07777, c.file);
+    EXPECT_EQ(lockMode & 07777, c.file);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderAndUmask, RankingBookNewFiles,
+    ::testing::Values(NewFileCase{0700, 022, 0644, false}, NewFileCase{0755, 077, 0600, false},
+                      NewFileCase{02775, 022, 0664, false}, NewFileCase{02775, 077, 0660, false},
+                      NewFileCase{0770, 027, 0660, false}, NewFileCase{02755, 002, 0664, false},
+                      NewFileCase{0775, 022, 0644, true}, NewFileCase{01777, 022, 0644, true},
+                      NewFileCase{02775, 077, 0660, true}),
+    [](const ::testing::TestParamInfo<NewFileCase>& info) {
+        std::ostringstream name;
+        name << "folder" << std::oct << info.param.folder << "umask" << info.param.umask
+             << (info.param.folderOfAnotherGroup ? "OfAnotherGroup" : "");
+        return name.str();
+    });
 
 bool canActAsOtherUsers() {
     return ::geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty();
@@ -389,6 +393,11 @@ Registered registerAs(const QString& path, int uid, const QString& groups, const
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return {-1, "did not finish"};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The line ranking_register ends a failure with.
+QString reasonLine(Reason reason) {
+    return QStringLiteral("reason %1\n").arg(int(reason));
 }
 
 QStringList rendaNames(const QString& path) {
@@ -417,7 +426,7 @@ class RankingBookGroupSharing : public ::testing::Test {
     }
 
     Registered registerAs(int uid, const QString& groups, const QString& name, int score) {
-        return ranking::registerAs(path, uid, groups, "022", name, score);
+        return store::registerAs(path, uid, groups, "022", name, score);
     }
 
     struct stat status() const {
@@ -445,7 +454,7 @@ TEST_F(RankingBookGroupSharing, AUserOutsideTheGroupIsToldInsteadOfLockingTheOth
     const QByteArray before = readFile(path);
     const Registered r = registerAs(1003, "", "よそもの", 5);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("グループ"))) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(reasonLine(Reason::CannotKeepGroup))) << r.errors.toStdString();
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(status().st_gid, 2000u);
     EXPECT_EQ(status().st_uid, 1001u);
@@ -457,10 +466,9 @@ TEST_F(RankingBookGroupSharing, InAStickyFolderAnotherMembersFileIsRefusedNaming
     const QByteArray before = readFile(path);
     const Registered r = registerAs(1002, "2000", "にばん", 20);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("スティッキービット"))) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(reasonLine(Reason::StickyFolder))) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains(QStringLiteral("ほかの人（%1）").arg(ownerNameOf(1001))))
         << r.errors.toStdString();
-    EXPECT_FALSE(r.errors.contains(QStringLiteral("権限がありません"))) << r.errors.toStdString();
     EXPECT_EQ(readFile(path), before);
 
     const Registered owner = registerAs(1001, "2000", "いちばん", 30);
@@ -497,4 +505,4 @@ TEST(RankingBookLab, TheFirstPlayersNewWorkbookInASetGroupIdFolderStaysTheGroups
 }
 
 } // namespace
-} // namespace ranking
+} // namespace store

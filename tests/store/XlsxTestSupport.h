@@ -23,7 +23,7 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) {
     *os << '"' << (b.size() > 300 ? b.left(300).toStdString() + "..." : b.toStdString()) << '"';
 }
 
-namespace ranking::test {
+namespace store::test {
 
 using Entries = std::vector<std::pair<QString, QByteArray>>;
 
@@ -50,4 +50,4 @@ pugi::xml_node findCell(pugi::xml_document& doc, const QByteArray& sheetXml, con
 // Every cell of a worksheet as (row, column) -> serialised <c> element without its r attribute.
 std::vector<std::pair<std::pair<int, int>, std::string>> allCells(const QByteArray& sheetXml);
 
-} // namespace ranking::test
+} // namespace store::test

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 
-#include "ranking/AtomicFile.h"
-#include "ranking/Xlsx.h"
-#include "ranking/ZipArchive.h"
+#include "store/AtomicFile.h"
+#include "store/Xlsx.h"
+#include "store/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ranking {
+namespace store {
 
 namespace {
 
@@ -28,79 +28,63 @@ QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-Outcome failure(Outcome::Kind kind, const QString& path, const QString& reason,
-                const QString& detail) {
-    QString message;
-    if (kind == Outcome::Kind::ReadFailed)
-        message = QStringLiteral("ランキングファイルを読み込めませんでした。\n%1\n（%2）");
-    else if (kind == Outcome::Kind::WriteFailed)
-        message = QStringLiteral("ランキングファイルに書き込めませんでした。\n%1\n（%2）");
-    else
-        message = QStringLiteral("ランキングファイルは使用中です。\n%1\n（%2）");
-    return {kind, message.arg(shownPath(path), reason), detail};
+Outcome failure(Outcome::Kind kind, const QString& path, Reason reason, const QString& detail,
+                const QString& argument = {}) {
+    return {kind, reason, path, argument, detail};
 }
 
-Outcome readFailed(const QString& path, const QString& reason, const QString& detail) {
+Outcome readFailed(const QString& path, Reason reason, const QString& detail) {
     return failure(Outcome::Kind::ReadFailed, path, reason, detail);
 }
 
-Outcome writeFailed(const QString& path, const QString& reason, const QString& detail) {
-    return failure(Outcome::Kind::WriteFailed, path, reason, detail);
+Outcome writeFailed(const QString& path, Reason reason, const QString& detail,
+                    const QString& argument = {}) {
+    return failure(Outcome::Kind::WriteFailed, path, reason, detail, argument);
 }
 
 Outcome fromXlsxError(const QString& path, const XlsxError& error) {
     switch (error.kind) {
     case XlsxError::Kind::Damaged:
-        return readFailed(
-            path, QStringLiteral("ファイルが壊れているか、Excel 形式（.xlsx）ではありません"),
-            error.detail);
+        return readFailed(path, Reason::Damaged, error.detail);
     case XlsxError::Kind::TooLarge:
-        return readFailed(path, QStringLiteral("ファイルが大きすぎるか、中身が複雑すぎます"),
-                          error.detail);
+        return readFailed(path, Reason::TooComplex, error.detail);
     case XlsxError::Kind::NoWorksheet:
-        return readFailed(
-            path, QStringLiteral("選ばれているシートが見つからないか、表のシートではありません"),
-            error.detail);
+        return readFailed(path, Reason::NoWorksheet, error.detail);
     case XlsxError::Kind::Unsupported:
-        return readFailed(path, QStringLiteral("この形式のファイルには対応していません"),
-                          error.detail);
+        return readFailed(path, Reason::Unsupported, error.detail);
     case XlsxError::Kind::Refused:
         break;
     }
-    return writeFailed(path,
-                       QStringLiteral("ランキングのセルに、ほかのセルと共有している数式があります。"
-                                      "その数式を消してから、もう一度お試しください"),
-                       error.detail);
+    return writeFailed(path, Reason::SharedFormula, error.detail);
 }
 
 // What a failed write or create means to the player, where the reason is the
-// same whatever was being written; empty for the other errors.
-QString mediumErrorReason(int error) {
+// same whatever was being written; Reason::None for the other errors.
+Reason mediumErrorReason(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("ディスクがいっぱいです");
+        return Reason::DiskFull;
     case EFBIG:
-        return QStringLiteral("ファイルの大きさの上限を超えます");
+        return Reason::FileSizeLimit;
     case EROFS:
-        return QStringLiteral("読み取り専用のドライブです");
+        return Reason::ReadOnlyDrive;
     default:
-        return {};
+        return Reason::None;
     }
 }
 
-QString saveErrorReason(const AtomicFile& file) {
-    if (const QString reason = mediumErrorReason(file.error()); !reason.isEmpty())
+Reason saveErrorReason(const AtomicFile& file) {
+    if (const Reason reason = mediumErrorReason(file.error()); reason != Reason::None)
         return reason;
     switch (file.error()) {
     case EACCES:
     case EPERM:
         if (file.failedStep() == AtomicFile::Step::KeepGroup)
-            return QStringLiteral("ファイルのグループを保てないため、ほかの人が使えなくなります。"
-                                  "ファイルのグループに入っている人が登録してください");
-        return QStringLiteral("フォルダーに書き込む権限がありません");
+            return Reason::CannotKeepGroup;
+        return Reason::NoWritePermission;
     default:
-        return QStringLiteral("保存先に書き込めません");
+        return Reason::CannotWrite;
     }
 }
 
@@ -111,8 +95,9 @@ QString ownerName(uid_t uid) {
 }
 
 // In a folder with the sticky bit (like /tmp) only the owner of a file, or of the folder, may
-// replace it, however writable both are. Empty when that is not what stands in the way.
-QString stickyFolderReason(const QString& real) {
+// replace it, however writable both are. The owner's name, or empty when that is not what
+// stands in the way.
+QString stickyFolderOwner(const QString& real) {
     struct stat folder {
     }, file{};
     if (::stat(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), &folder) != 0 ||
@@ -121,17 +106,14 @@ QString stickyFolderReason(const QString& real) {
     const uid_t me = ::geteuid();
     if (!(folder.st_mode & S_ISVTX) || file.st_uid == me || folder.st_uid == me)
         return {};
-    return QStringLiteral("フォルダーにスティッキービットが付いているため、ほかの人（%1）の"
-                          "ファイルは置き換えられません。ファイルの持ち主が登録するか、"
-                          "スティッキービットのないフォルダーにファイルを置いてください")
-        .arg(ownerName(file.st_uid));
+    return ownerName(file.st_uid);
 }
 
 Outcome saveFailed(const QString& path, const QString& real, const AtomicFile& file) {
     if (file.failedStep() == AtomicFile::Step::Rename &&
         (file.error() == EPERM || file.error() == EACCES))
-        if (const QString sticky = stickyFolderReason(real); !sticky.isEmpty())
-            return writeFailed(path, sticky, file.errorText());
+        if (const QString owner = stickyFolderOwner(real); !owner.isEmpty())
+            return writeFailed(path, Reason::StickyFolder, file.errorText(), owner);
     return writeFailed(path, saveErrorReason(file), file.errorText());
 }
 
@@ -154,8 +136,7 @@ Resolved resolve(const QString& path) {
 }
 
 Outcome danglingLink(const QString& path) {
-    return readFailed(path, QStringLiteral("ファイルが見つかりません（リンク先がありません）"),
-                      QStringLiteral("dangling symbolic link"));
+    return readFailed(path, Reason::DanglingLink, QStringLiteral("dangling symbolic link"));
 }
 
 QString systemError(int error) {
@@ -168,11 +149,9 @@ bool statusToReplace(const QString& path, const QString& real, struct stat* stat
                      Outcome* failed) {
     if (::stat(QFile::encodeName(real).constData(), status) != 0) {
         *failed = errno == ENOENT
-                      ? writeFailed(path,
-                                    QStringLiteral("登録の途中で、ファイルが削除されたか、"
-                                                   "別の場所に移されました"),
+                      ? writeFailed(path, Reason::RemovedWhileEditing,
                                     QStringLiteral("the workbook disappeared while it was edited"))
-                      : readFailed(path, QStringLiteral("ファイルの情報を読めません"),
+                      : readFailed(path, Reason::CannotStat,
                                    QStringLiteral("stat: ") + systemError(errno));
         return false;
     }
@@ -180,11 +159,7 @@ bool statusToReplace(const QString& path, const QString& real, struct stat* stat
     // the old contents, and the rankings would split into separate files.
     if (status->st_nlink > 1) {
         *failed =
-            writeFailed(path,
-                        QStringLiteral("ファイルにハードリンクで別の名前が付いているため、"
-                                       "書き込むと別々のファイルに分かれてしまいます。"
-                                       "ハードリンクの代わりにシンボリックリンクを"
-                                       "使ってください"),
+            writeFailed(path, Reason::HardLinks,
                         QStringLiteral("the workbook has %1 hard links").arg(status->st_nlink));
         return false;
     }
@@ -199,27 +174,26 @@ bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* f
     if (*missing)
         return true;
     if (!info.isFile()) {
-        *failed = readFailed(path, QStringLiteral("ファイルではなく、フォルダーなどになっています"),
-                             QStringLiteral("not a regular file"));
+        *failed = readFailed(path, Reason::NotAFile, QStringLiteral("not a regular file"));
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *failed = readFailed(path,
-                             file.error() == QFileDevice::PermissionsError
-                                 ? QStringLiteral("ファイルを読む権限がありません")
-                                 : QStringLiteral("ファイルを開けません"),
-                             file.errorString());
+        *failed =
+            readFailed(path,
+                       file.error() == QFileDevice::PermissionsError ? Reason::NoReadPermission
+                                                                     : Reason::CannotOpen,
+                       file.errorString());
         return false;
     }
     *bytes = file.read(zip::kMaxArchiveBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        *failed = readFailed(path, QStringLiteral("ファイルを読めません"), file.errorString());
+        *failed = readFailed(path, Reason::CannotRead, file.errorString());
         return false;
     }
     if (bytes->size() > zip::kMaxArchiveBytes) {
-        *failed = readFailed(path, QStringLiteral("ファイルが大きすぎます"),
-                             QStringLiteral("larger than the archive limit"));
+        *failed =
+            readFailed(path, Reason::FileTooLarge, QStringLiteral("larger than the archive limit"));
         return false;
     }
     return true;
@@ -229,7 +203,7 @@ bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* f
 bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(path).isSymLink() && !QDir().mkpath(folder)) {
-        *failed = writeFailed(path, QStringLiteral("ファイルを置くフォルダーを作れません"),
+        *failed = writeFailed(path, Reason::CannotCreateFolder,
                               QStringLiteral("cannot create ") + folder);
         return false;
     }
@@ -242,23 +216,17 @@ bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
 }
 
 // What stands where the lock file belongs if it is something no lock can ever be: a lock file
-// is always a plain file, and anything else there would look busy forever. Empty otherwise.
-QString notALockFile(const QString& lockPath) {
+// is always a plain file, and anything else there would look busy forever. Reason::None
+// otherwise.
+Reason notALockFile(const QString& lockPath) {
     struct stat st {};
     if (::lstat(QFile::encodeName(lockPath).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return {};
-    const QString shown = shownPath(lockPath);
+        return Reason::None;
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("ロックファイル「%1」の場所にフォルダーがあります。"
-                              "そのフォルダーを移すか消してください")
-            .arg(shown);
+        return Reason::LockIsFolder;
     if (S_ISLNK(st.st_mode))
-        return QStringLiteral("ロックファイル「%1」の場所にシンボリックリンクがあります。"
-                              "そのリンクを消してください")
-            .arg(shown);
-    return QStringLiteral("ロックファイル「%1」の場所にファイルではないものがあります。"
-                          "それを移すか消してください")
-        .arg(shown);
+        return Reason::LockIsLink;
+    return Reason::LockIsOther;
 }
 
 // Creates and writes a file like the lock file and removes it again: the errno of the step that
@@ -277,35 +245,35 @@ int lockFileTrial(const QByteArray& name) {
 }
 
 // Why the lock file cannot be created, found by trying it: QLockFile keeps the reason to itself.
-QString lockCreationReason(const QString& lockPath, QString* detail) {
+Reason lockCreationReason(const QString& lockPath, QString* detail) {
     const int error = lockFileTrial(QFile::encodeName(lockPath));
     if (error == 0) { // it works now: the trouble has passed
         *detail = QStringLiteral("cannot create the lock file");
-        return QStringLiteral("ロックファイルを作れません。もう一度お試しください");
+        return Reason::LockTryAgain;
     }
     *detail = QStringLiteral("cannot create the lock file: ") + systemError(error);
-    if (const QString reason = mediumErrorReason(error); !reason.isEmpty())
+    if (const Reason reason = mediumErrorReason(error); reason != Reason::None)
         return reason;
     switch (error) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("フォルダーが読み取り専用か、書き込む権限がありません");
+        return Reason::LockFolderForbidden;
     case ENOENT:
         if (!QFileInfo(QFileInfo(lockPath).absolutePath()).isDir())
-            return QStringLiteral("ファイルを置くフォルダーが見つかりません");
+            return Reason::LockFolderMissing;
         [[fallthrough]]; // the folder is there, yet takes no new files
     case EOPNOTSUPP:
-        return QStringLiteral("このフォルダーは /proc などと同じシステムの特別なフォルダーで、"
-                              "ファイルを作れません");
+        return Reason::SpecialFolder;
     default:
-        return QStringLiteral("ロックファイルを作れません");
+        return Reason::LockCannotCreate;
     }
 }
 
 // Takes the lock beside the real workbook file, or says why not.
 bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* failed) {
-    if (const QString blocked = notALockFile(lock.fileName()); !blocked.isEmpty()) {
-        *failed = writeFailed(path, blocked, QStringLiteral("the lock file is not a plain file"));
+    if (const Reason blocked = notALockFile(lock.fileName()); blocked != Reason::None) {
+        *failed = writeFailed(path, blocked, QStringLiteral("the lock file is not a plain file"),
+                              shownPath(lock.fileName()));
         return false;
     }
     lock.setStaleLockTime(RankingBook::kStaleLockMs);
@@ -321,21 +289,17 @@ bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* fai
         const bool here =
             lock.getLockInfo(&pid, &host, &application) && host == QSysInfo::machineHostName();
         *failed = failure(Outcome::Kind::LockBusy, path,
-                          here ? QStringLiteral("このパソコンのほかのワクモコが使っています。"
-                                                "しばらく待ってから、もう一度お試しください")
-                               : QStringLiteral("ほかのパソコンのワクモコが使っています。"
-                                                "しばらく待ってから、もう一度お試しください"),
+                          here ? Reason::LockBusyHere : Reason::LockBusyElsewhere,
                           QStringLiteral("lock file held by process %1 on %2").arg(pid).arg(host));
         break;
     }
     case QLockFile::PermissionError:
-        *failed = writeFailed(
-            path, QStringLiteral("フォルダーが読み取り専用か、書き込む権限がありません"),
-            QStringLiteral("cannot create the lock file"));
+        *failed = writeFailed(path, Reason::LockFolderForbidden,
+                              QStringLiteral("cannot create the lock file"));
         break;
     default: {
         QString detail;
-        const QString reason = lockCreationReason(lock.fileName(), &detail);
+        const Reason reason = lockCreationReason(lock.fileName(), &detail);
         *failed = writeFailed(path, reason, detail);
     } break;
     }
@@ -372,7 +336,7 @@ Outcome RankingBook::open(int lockWaitMs) {
         if (!QFileInfo::exists(target.file)) {
             const QByteArray fresh = Workbook::freshArchive();
             if (fresh.isEmpty())
-                return writeFailed(path_, QStringLiteral("新しいファイルを作れません"),
+                return writeFailed(path_, Reason::CannotCreateWorkbook,
                                    QStringLiteral("cannot build a new workbook"));
             AtomicFile file(target.file);
             if (!file.write(fresh, std::nullopt) || !file.commit())
@@ -417,7 +381,7 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
             return failed;
         // Saving replaces the file through its folder, which would get around a read-only flag.
         if (!missing && !QFileInfo(real).isWritable())
-            return writeFailed(path_, QStringLiteral("ファイルが読み取り専用になっています"),
+            return writeFailed(path_, Reason::FileReadOnly,
                                QStringLiteral("the file is not writable"));
         Workbook workbook;
         XlsxError error;
@@ -451,10 +415,8 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
             return saveFailed(path_, real, file);
         return {};
     }
-    return writeFailed(path_,
-                       QStringLiteral("ほかのプログラムがファイルを書き換え続けています。"
-                                      "表計算ソフトで開いていたら閉じてください"),
+    return writeFailed(path_, Reason::KeptChanging,
                        QStringLiteral("the file kept changing while it was being updated"));
 }
 
-} // namespace ranking
+} // namespace store

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/XlsxTestSupport.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace ranking::test {
+namespace store::test {
 
 QByteArray makeZip(const Entries& entries) {
     zip_error_t ze;
@@ -213,4 +213,4 @@ std::vector<std::pair<std::pair<int, int>, std::string>> allCells(const QByteArr
     return cells;
 }
 
-} // namespace ranking::test
+} // namespace store::test

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ranking/XlsxError.h"
+#include "store/XlsxError.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,7 +15,7 @@ struct zip;
 struct zip_source;
 
 // The zip container of a workbook, read and rewritten entirely in memory with libzip.
-namespace ranking::zip {
+namespace store::zip {
 
 // Limits that keep a hostile file from exhausting memory or time.
 constexpr qint64 kMaxArchiveBytes = qint64(64) << 20; // size of the file itself
@@ -64,4 +64,4 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray
 // A new archive holding `entries` in the given order.
 QByteArray build(const std::vector<std::pair<QString, std::string>>& entries);
 
-} // namespace ranking::zip
+} // namespace store::zip

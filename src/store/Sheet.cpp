@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/Sheet.h"
+#include "store/Sheet.h"
 
-#include "forms/Caption.h"
+#include "store/Numbers.h"
 
-#include "ranking/SheetModel.h"
-#include "ranking/XmlPart.h"
+#include "store/SheetModel.h"
+#include "store/XmlPart.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace ranking {
+namespace store {
 
 namespace detail {
 
@@ -307,7 +307,7 @@ QString SheetModel::text(int row, int col) const {
     if (*t && std::strcmp(t, "n") != 0) // "e" (error), "d" (date) and anything unknown: as stored
         return fromUtf8(v);
     if (const auto value = parseCellNumber(v))
-        return forms::str(*value);
+        return str(*value);
     return fromUtf8(v);
 }
 
@@ -371,10 +371,10 @@ QString Sheet::text(int row, int col) const {
 
 qint16 Sheet::score(int row, int col) const {
     if (const auto value = m_.number(row, col))
-        return forms::toInt16(*value);
+        return toInt16(*value);
     // A score typed or imported as text reads as the number it spells, as a caption would,
     // also when it was typed in full-width digits.
-    return m_.isText(row, col) ? forms::int16Of(foldToAscii(m_.text(row, col))) : qint16(0);
+    return m_.isText(row, col) ? int16Of(foldToAscii(m_.text(row, col))) : qint16(0);
 }
 
 std::optional<double> Sheet::number(int row, int col) const {
@@ -389,4 +389,4 @@ void Sheet::setNumber(int row, int col, double value) {
     m_.setNumber(row, col, value);
 }
 
-} // namespace ranking
+} // namespace store

@@ -2,10 +2,10 @@
 // Workbooks that cannot be read, from plain damage to deliberately hostile archives: every call
 // reports ReadFailed naming the file, and the file is left exactly as it was.
 
-#include "ranking/RankingBook.h"
-#include "ranking/Xlsx.h"
-#include "ranking/XlsxTestSupport.h"
-#include "ranking/ZipArchive.h"
+#include "store/RankingBook.h"
+#include "store/Xlsx.h"
+#include "store/XlsxTestSupport.h"
+#include "store/ZipArchive.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <functional>
 
-namespace ranking {
+namespace store {
 namespace {
 
 using test::Entries;
@@ -221,7 +221,8 @@ TEST_P(RankingBookDamaged, ReadFailedNamingTheFileWhichStaysUntouched) {
     };
     for (const Outcome& o : outcomes) {
         EXPECT_EQ(o.kind, Outcome::Kind::ReadFailed) << o.detail.toStdString();
-        EXPECT_TRUE(o.message.contains(QDir::toNativeSeparators(path))) << o.message.toStdString();
+        EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(path)))
+            << o.message().toStdString();
         EXPECT_FALSE(o.detail.isEmpty());
     }
     EXPECT_FALSE(edited);
@@ -243,7 +244,7 @@ TEST(RankingBookDamaged, SharedFormulaInACornerCellIsNotBrokenUp) {
     const QByteArray before = test::readFile(path);
     const Outcome o = RankingBook(path).modify([](Sheet& s) { s.setText(2, 2, "x"); }, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-    EXPECT_TRUE(o.message.contains(QDir::toNativeSeparators(path)));
+    EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(path)));
     EXPECT_EQ(test::readFile(path), before);
 
     // Once every cell sharing it is written, nothing is left behind and the write goes ahead.
@@ -257,4 +258,4 @@ TEST(RankingBookDamaged, SharedFormulaInACornerCellIsNotBrokenUp) {
 }
 
 } // namespace
-} // namespace ranking
+} // namespace store

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: creating, reading without side effects, locking, and failing safely.
 
-#include "ranking/RankingBook.h"
+#include "store/RankingBook.h"
 #include "ranking/RankingTable.h"
-#include "ranking/XlsxTestSupport.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace ranking {
+namespace store {
 namespace {
 
 using test::readFile;
@@ -85,7 +85,7 @@ TEST(RankingBook, BusyLockWritesNothing) {
     bool edited = false;
     const Outcome o = book.modify([&](Sheet&) { edited = true; }, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
-    EXPECT_TRUE(o.message.contains(native(path))) << o.message.toStdString();
+    EXPECT_TRUE(o.message().contains(native(path))) << o.message().toStdString();
     EXPECT_FALSE(edited);
     EXPECT_EQ(snapshot(dir.path()), before);
 
@@ -232,7 +232,7 @@ TEST_P(RankingBookWriteFailure, ReportsAndChangesNothing) {
     const Outcome modified = book.modify([](Sheet& s) { s.setText(2, 2, "じろう"); }, 0);
     EXPECT_EQ(opened.kind, c.open) << opened.detail.toStdString();
     EXPECT_EQ(modified.kind, c.modify) << modified.detail.toStdString();
-    EXPECT_TRUE(modified.message.contains(native(path))) << modified.message.toStdString();
+    EXPECT_TRUE(modified.message().contains(native(path))) << modified.message().toStdString();
     EXPECT_EQ(snapshot(dir.path()), before);
 
     for (const QString& p : {dir.filePath("ro"), path})
@@ -255,7 +255,7 @@ TEST(RankingBook, PrintedTableListsEveryCornerAndPlace) {
                         0)
                     .ok());
     QString table;
-    ASSERT_TRUE(book.read([&](const Sheet& s) { table = formatRankingTable(s); }).ok());
+    ASSERT_TRUE(book.read([&](const Sheet& s) { table = ranking::formatRankingTable(s); }).ok());
     EXPECT_EQ(table, "corner\tplace\tname\tscore\tcomment\n"
                      "mole\t1\tたろう\t80\tやった\\tね\\\\\n"
                      "mole\t2\t\t0\t\n"
@@ -269,4 +269,4 @@ TEST(RankingBook, PrintedTableListsEveryCornerAndPlace) {
 }
 
 } // namespace
-} // namespace ranking
+} // namespace store

@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ranking/Corner.h"
-#include "ranking/Sheet.h"
+#include "store/Corner.h"
+#include "store/Outcome.h"
+#include "store/Sheet.h"
 
 #include <QString>
 
 #include <functional>
 
-namespace ranking {
-
-struct Outcome {
-    enum class Kind { Ok, ReadFailed, WriteFailed, LockBusy };
-    Kind kind = Kind::Ok;
-    QString message; // Japanese, for a message box: what went wrong and the file's full path
-    QString detail;  // short English technical note for logs ("xl/worksheets/sheet1.xml: ...")
-    bool ok() const { return kind == Kind::Ok; }
-};
+namespace store {
 
 // The ranking workbook on disk, possibly shared by several copies of the game on a network
 // drive and opened by people in any spreadsheet application.
@@ -60,4 +53,4 @@ class RankingBook {
     QString path_;
 };
 
-} // namespace ranking
+} // namespace store

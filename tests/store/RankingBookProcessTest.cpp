@@ -2,10 +2,10 @@
 // The workbook as other processes see it: copies of the game registering at the same moment,
 // and an independent reader (openpyxl) opening what the store wrote.
 
-#include "ranking/CellText.h"
-#include "ranking/Corner.h"
-#include "ranking/RankingBook.h"
-#include "ranking/XlsxTestSupport.h"
+#include "store/CellText.h"
+#include "store/Corner.h"
+#include "store/RankingBook.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace ranking {
+namespace store {
 namespace {
 
 TEST(RankingBookProcesses, SimultaneousRegistrationsThroughTheFileAndALinkToItAllLand) {
@@ -162,4 +162,4 @@ TEST(RankingBookProcesses, OpenpyxlReadsWhatTheStoreWrote) {
 }
 
 } // namespace
-} // namespace ranking
+} // namespace store

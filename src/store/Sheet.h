@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ranking/CellText.h"
+#include "store/CellText.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
-namespace ranking {
+namespace store {
 
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
@@ -49,4 +49,4 @@ class Sheet {
     detail::SheetModel& m_;
 };
 
-} // namespace ranking
+} // namespace store

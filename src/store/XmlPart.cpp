@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/XmlPart.h"
+#include "store/XmlPart.h"
 
 #include <cstring>
 #include <string_view>
 
-namespace ranking::xml {
+namespace store::xml {
 
 namespace {
 
@@ -200,4 +200,4 @@ pugi::xml_node insertChildBefore(pugi::xml_node parent, const char* local,
     return parent.append_child(name.c_str());
 }
 
-} // namespace ranking::xml
+} // namespace store::xml

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ranking/XlsxError.h"
+#include "store/XlsxError.h"
 
 #include <QByteArray>
 
@@ -11,7 +11,7 @@
 
 // Reading and writing one XML part of a workbook with pugixml, plus helpers that match
 // elements by local name so that prefixed spreadsheet elements (<x:row>) work as well.
-namespace ranking::xml {
+namespace store::xml {
 
 // Documents nested deeper than this are refused before they are parsed.
 constexpr int kMaxDepth = 256;
@@ -39,4 +39,4 @@ std::string prefixOf(const pugi::xml_node& node);
 pugi::xml_node insertChildBefore(pugi::xml_node parent, const char* local,
                                  const char* const* before);
 
-} // namespace ranking::xml
+} // namespace store::xml

@@ -4,7 +4,7 @@
 // The worksheet behind a Sheet: its parsed XML, an index of its rows and a record of the
 // edits that the workbook must follow up when it saves (styles, calculation chain, extent).
 
-#include "ranking/XlsxError.h"
+#include "store/XlsxError.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace ranking::detail {
+namespace store::detail {
 
 using CellPos = std::pair<int, int>; // row, column
 
@@ -69,4 +69,4 @@ struct SheetModel {
     pugi::xml_node addValueChild(pugi::xml_node cell, const char* local);
 };
 
-} // namespace ranking::detail
+} // namespace store::detail

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/AtomicFile.h"
+#include "store/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace ranking {
+namespace store {
 
 namespace {
 
@@ -169,4 +169,4 @@ QString AtomicFile::errorText() const {
            QString::fromLocal8Bit(std::strerror(errno_));
 }
 
-} // namespace ranking
+} // namespace store

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace ranking {
+namespace store {
 
 // Why a workbook could not be read or patched. `detail` is a short English note for logs and
 // tests naming the part involved; user-facing text is made from `kind`.
@@ -19,4 +19,4 @@ struct XlsxError {
     QString detail;
 };
 
-} // namespace ranking
+} // namespace store

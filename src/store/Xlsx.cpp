@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ranking/Xlsx.h"
+#include "store/Xlsx.h"
 
-#include "ranking/SheetModel.h"
-#include "ranking/XmlPart.h"
-#include "ranking/ZipArchive.h"
+#include "store/SheetModel.h"
+#include "store/XmlPart.h"
+#include "store/ZipArchive.h"
 
 #include <QSet>
 #include <QUrl>
@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-namespace ranking {
+namespace store {
 
 namespace {
 
@@ -622,4 +622,4 @@ QByteArray Workbook::freshArchive() {
     });
 }
 
-} // namespace ranking
+} // namespace store

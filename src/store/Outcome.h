@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace store {
+
+// Why an operation on the workbook did not succeed, as a code that callers and tests compare.
+// The player's Japanese sentence for each comes from one table (Outcome.cpp).
+enum class Reason {
+    None,
+    // The file and its contents
+    Damaged,             // not a zip archive, a broken archive or malformed XML
+    TooComplex,          // over one of the reader's size, count or depth limits
+    FileTooLarge,        // the file itself is larger than the reader takes
+    NoWorksheet,         // the active sheet is missing or not a worksheet
+    Unsupported,         // an encoding or form the reader refuses
+    SharedFormula,       // a ranking cell holds a formula that other cells share
+    NotAFile,            // a folder or other non-file stands at the path
+    DanglingLink,        // a symbolic link to nothing
+    CannotOpen,          // opening for reading failed for another reason
+    NoReadPermission,    // opening for reading was refused
+    CannotRead,          // reading failed part way
+    CannotStat,          // the file's status cannot be read
+    FileReadOnly,        // the file has no write permission
+    HardLinks,           // the file has more than one name
+    RemovedWhileEditing, // the file went away between reading and replacing
+    KeptChanging,        // another program kept replacing the file
+    // The folder and the medium
+    CannotCreateFolder,   // the workbook's folder cannot be made
+    CannotCreateWorkbook, // a new workbook cannot be built
+    DiskFull,             // ENOSPC, EDQUOT
+    FileSizeLimit,        // EFBIG: the process's file-size limit
+    ReadOnlyDrive,        // EROFS
+    NoWritePermission,    // the folder refuses new files
+    CannotKeepGroup,      // the new file cannot take the old file's group; argument: the group
+    StickyFolder,         // a sticky folder keeps another user's file; argument: its owner
+    CannotWrite,          // any other write failure
+    // The lock
+    LockBusyHere,        // another copy of the game on this computer holds the lock
+    LockBusyElsewhere,   // a copy on another computer holds it
+    LockIsFolder,        // argument: the lock file's path
+    LockIsLink,          // argument: the lock file's path
+    LockIsOther,         // argument: the lock file's path
+    LockFolderForbidden, // the folder is read-only or forbids new files
+    LockFolderMissing,   // the folder is not there
+    SpecialFolder,       // a system folder such as /proc that takes no files
+    LockTryAgain,        // creating the lock failed, but works now
+    LockCannotCreate,    // creating the lock failed for another reason
+};
+
+struct Outcome {
+    enum class Kind { Ok, ReadFailed, WriteFailed, LockBusy };
+    Kind kind = Kind::Ok;
+    Reason reason = Reason::None;
+    QString path;     // the workbook as the caller named it
+    QString argument; // what the reason's sentence names: a user, a group, a path
+    QString detail;   // short English technical note for logs ("xl/worksheets/sheet1.xml: ...")
+
+    bool ok() const { return kind == Kind::Ok; }
+    // Japanese, for a message box: what went wrong, the file's full path and why.
+    QString message() const;
+};
+
+// The Japanese sentence that says why, without the file's path.
+QString reasonText(Reason reason, const QString& argument = {});
+
+} // namespace store
