@@ -4,12 +4,19 @@
 #include "forms/Look.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
 
 namespace forms {
 
@@ -35,21 +42,48 @@ class QtTimerDriver : public TimerDriver {
     QTimer* timer_;
 };
 
-QWidget* dialogParent() {
-    return QApplication::activeWindow();
-}
-
 // The boxes carry the program's name as their title.
 QString title() {
     return QStringLiteral("ワクモコ");
 }
 
 // The boxes look like the screens they stand in front of, whatever the
-// desktop's theme.
-void lookClassic(QDialog& box) {
+// desktop's theme, and are dialogs: a title and a close button at most.
+void prepare(QDialog& box, Qt::WindowFlags buttons = Qt::WindowCloseButtonHint) {
+    box.setWindowTitle(title());
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | buttons);
     box.setPalette(classicPalette());
     useClassicStyle(&box);
 }
+
+// Runs a box made as a child of its owner's window (a transient window that
+// Qt centres on it) and frees it, also should the owner go first.
+template <typename Box> int run(Box* box) {
+    const QPointer<Box> guard(box);
+    const int result = box->exec();
+    delete guard.data();
+    return result;
+}
+
+// The box that stands in front of slow work; the player cannot close it.
+class BusyBox : public QDialog {
+  public:
+    BusyBox(QWidget* owner, const QString& what) : QDialog(owner) {
+        setObjectName(QStringLiteral("busy"));
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(what, this);
+        label->setAccessibleName(what);
+        layout->addWidget(label);
+        layout->setContentsMargins(24, 16, 24, 16);
+        setAccessibleName(what);
+        prepare(*this, {});
+        setWindowModality(Qt::ApplicationModal);
+    }
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 } // namespace
 
@@ -65,30 +99,64 @@ qint64 QtClock::nowMs() const {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void QtBoxes::message(const QString& text) {
+void QtBoxes::message(QWidget* owner, const QString& text) {
     // The text and an OK button, no icon.
-    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, dialogParent());
-    lookClassic(box);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, owner);
+    prepare(*box);
+    run(box);
 }
 
-QString QtBoxes::input(const QString& prompt, int maxLength) {
-    QInputDialog dialog(dialogParent());
-    dialog.setWindowTitle(title());
-    dialog.setLabelText(prompt);
-    dialog.setInputMode(QInputDialog::TextInput);
-    if (auto* edit = dialog.findChild<QLineEdit*>())
+QString QtBoxes::input(QWidget* owner, const QString& prompt, int maxLength) {
+    auto* dialog = new QInputDialog(owner);
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    if (auto* edit = dialog->findChild<QLineEdit*>())
         edit->setMaxLength(maxLength);
-    lookClassic(dialog); // once its widgets are made
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    prepare(*dialog); // once its widgets are made
+    QString typed;
+    QObject::connect(dialog, &QInputDialog::textValueSelected, dialog,
+                     [&typed](const QString& text) { typed = text; });
+    return run(dialog) == QDialog::Accepted ? typed : QString();
 }
 
-bool QtBoxes::retry(const QString& text) {
-    QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Retry | QMessageBox::Cancel,
-                    dialogParent());
-    box.setDefaultButton(QMessageBox::Retry);
-    lookClassic(box);
-    return box.exec() == QMessageBox::Retry;
+bool QtBoxes::retry(QWidget* owner, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title(), text,
+                                QMessageBox::Retry | QMessageBox::Cancel, owner);
+    box->setDefaultButton(QMessageBox::Retry);
+    prepare(*box);
+    return run(box) == QMessageBox::Retry;
+}
+
+void QtBoxes::busy(QWidget* owner, const QString& what, const std::function<void()>& work) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QPointer<BusyBox> box;
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, &loop, [&] {
+        box = new BusyBox(owner, what);
+        box->show();
+    });
+    worker->start();
+    later.start(busyBoxAfterMs_);
+    // Left early only when the whole application is leaving; the work
+    // still ends before anything else happens.
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    later.stop();
+    delete box.data();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace forms

@@ -22,11 +22,23 @@ class QtClock : public Clock {
     QElapsedTimer elapsed_;
 };
 
+// Qt dialogs, each a transient child of its owner's window, centred on it,
+// with no minimise or maximise buttons.
 class QtBoxes : public Boxes {
   public:
-    void message(const QString& text) override;
-    QString input(const QString& prompt, int maxLength) override;
-    bool retry(const QString& text) override;
+    // Busy work shows its box after `busyBoxAfterMs`.
+    explicit QtBoxes(int busyBoxAfterMs = kBusyBoxAfterMs) : busyBoxAfterMs_(busyBoxAfterMs) {}
+
+    void message(QWidget* owner, const QString& text) override;
+    QString input(QWidget* owner, const QString& prompt, int maxLength) override;
+    bool retry(QWidget* owner, const QString& text) override;
+    // Runs the work on a thread of its own while an event loop here keeps
+    // the windows painting; the busy box is application modal and stays
+    // until the work ends (Escape and the window's close do nothing).
+    void busy(QWidget* owner, const QString& what, const std::function<void()>& work) override;
+
+  private:
+    int busyBoxAfterMs_;
 };
 
 // The desktop's "bell" event sound through libcanberra, as desktop

@@ -53,7 +53,7 @@ void Runtime::open(const QString& name) {
         return;
     }
     s.build();
-    handle([&] { s.load(); });
+    handle(s, [&] { s.load(); });
     if (showWindows_ && s.isOpen()) {
         // The new screen takes the keyboard, its first control in focus order
         // the focus, also where no window manager hands it over.
@@ -85,7 +85,7 @@ void Runtime::endSystem() {
 bool Runtime::deliver(Screen& screen, const QWidget* from, const std::function<void()>& handler) {
     if (inHandler() || inModal() || screen.window() != from)
         return false; // see the note at the top of Runtime.h
-    handle(handler);
+    handle(screen, handler);
     return true;
 }
 
@@ -104,16 +104,30 @@ void Runtime::freeRetired() {
         window->deleteLater();
 }
 
+QWidget* Runtime::boxOwner() const {
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it)
+        if (QWidget* w = (*it)->window(); w && w->isVisible())
+            return w;
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it)
+        if (QWidget* w = (*it)->controlWindow())
+            return w;
+    return nullptr;
+}
+
 void Runtime::message(const QString& text) {
-    modal([&] { services_.boxes.message(text); });
+    modal([&] { services_.boxes.message(boxOwner(), text); });
 }
 
 QString Runtime::input(const QString& prompt, int maxLength) {
-    return modal([&] { return services_.boxes.input(prompt, maxLength); });
+    return modal([&] { return services_.boxes.input(boxOwner(), prompt, maxLength); });
 }
 
 bool Runtime::retry(const QString& text) {
-    return modal([&] { return services_.boxes.retry(text); });
+    return modal([&] { return services_.boxes.retry(boxOwner(), text); });
+}
+
+void Runtime::whileBusy(const QString& what, const std::function<void()>& work) {
+    modal([&] { services_.boxes.busy(boxOwner(), what, work); });
 }
 
 } // namespace forms

@@ -12,6 +12,11 @@
 // dropped (the timer goes on at its usual interval after the box closes), and
 // clicks and keys are ignored. The box itself stays usable.
 //
+// A box belongs to the screen whose handler opened it: it stands in front of
+// that screen's window, whichever window is active. whileBusy() runs slow
+// work as a box would: the handler that asked waits for it, the windows go on
+// painting, and events to screens are refused meanwhile.
+//
 // A screen that closes while a handler runs loses its timers at once, but its
 // window and controls stay until the outermost handler has returned, so that
 // no handler on the stack is left with freed controls.
@@ -68,19 +73,31 @@ class Runtime {
     void message(const QString& text);
     QString input(const QString& prompt, int maxLength);
     bool retry(const QString& text);
+    // Runs `work` (which must not touch widgets: it may run on another
+    // thread) and returns when it has ended, rethrowing what it threw; work
+    // that takes more than about a second shows `what` ("保存しています…")
+    // in a box until it ends.
+    void whileBusy(const QString& what, const std::function<void()>& work);
+    // The window that boxes opened now belong to: the window of the
+    // innermost running handler's screen that is on view (a load handler's
+    // own window is not shown yet), else that of the innermost one with a
+    // window, else none.
+    QWidget* boxOwner() const;
     void beep() { services_.beeper.beep(); }
     Random& random() { return services_.random; }
     Clock& clock() { return services_.clock; }
 
   private:
     friend class Screen;
-    // Runs a handler, counting it as running; the windows that handlers
-    // closed are freed when the outermost one returns.
-    template <typename F> void handle(F&& handler) {
+    // Runs a handler of `screen`, counting it as running; the windows that
+    // handlers closed are freed when the outermost one returns.
+    template <typename F> void handle(Screen& screen, F&& handler) {
         ++handlerDepth_;
+        running_.push_back(&screen);
         struct Leave {
             Runtime& rt;
             ~Leave() {
+                rt.running_.pop_back();
                 if (--rt.handlerDepth_ == 0)
                     rt.freeRetired();
             }
@@ -106,6 +123,7 @@ class Runtime {
     std::map<QString, std::unique_ptr<Screen>> screens_;
     int modalDepth_ = 0;
     int handlerDepth_ = 0;
+    std::vector<Screen*> running_; // the screens of the running handlers, innermost last
     std::vector<QPointer<Window>> retired_;
     bool ending_ = false;
     bool ended_ = false;

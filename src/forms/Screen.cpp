@@ -71,6 +71,9 @@ void Screen::message(const QString& text) {
 QString Screen::input(const QString& prompt) {
     return runtime_.input(prompt, kInputMaxLength);
 }
+void Screen::whileBusy(const QString& what, const std::function<void()>& work) {
+    runtime_.whileBusy(what, work);
+}
 
 void Screen::randomize() {
     runtime_.random().randomize();

@@ -57,6 +57,9 @@ class Screen {
     void beep();
     void message(const QString& text);
     QString input(const QString& prompt);
+    // Runs slow work that touches no control (a save) while the windows go
+    // on painting; after about a second a box shows `what` until it ends.
+    void whileBusy(const QString& what, const std::function<void()>& work);
     // The random source: reseed it from the clock, then draw from [0, 1).
     void randomize();
     double rnd();

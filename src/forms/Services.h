@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 
@@ -30,14 +32,24 @@ class Clock {
     virtual qint64 nowMs() const = 0;
 };
 
-// Modal boxes. An input box returns the empty text when cancelled.
+// How long slow work runs before a box says what it is doing.
+constexpr int kBusyBoxAfterMs = 1000;
+
+// Modal boxes, each owned by `owner`, the window of the screen whose handler
+// opens it (nullptr when no screen is shown): the box stands centred in front
+// of it. An input box returns the empty text when cancelled.
 class Boxes {
   public:
     virtual ~Boxes() = default;
-    virtual void message(const QString& text) = 0;
-    virtual QString input(const QString& prompt, int maxLength) = 0;
+    virtual void message(QWidget* owner, const QString& text) = 0;
+    virtual QString input(QWidget* owner, const QString& prompt, int maxLength) = 0;
     // A question with Retry and Cancel; true means retry.
-    virtual bool retry(const QString& text) = 0;
+    virtual bool retry(QWidget* owner, const QString& text) = 0;
+    // Runs `work` to its end and returns (or rethrows what it threw). Work
+    // that lasts longer than kBusyBoxAfterMs shows `what` in a box that the
+    // player cannot close, until the work ends. `work` may run on another
+    // thread, so it must not touch widgets.
+    virtual void busy(QWidget* owner, const QString& what, const std::function<void()>& work) = 0;
 };
 
 class Beeper {

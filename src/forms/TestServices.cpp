@@ -57,13 +57,15 @@ int VirtualClock::activeTimers() const {
     return n;
 }
 
-void ScriptedBoxes::message(const QString& text) {
+void ScriptedBoxes::message(QWidget* owner, const QString& text) {
+    owners.push_back(owner);
     messages << text;
     if (onMessage)
         onMessage(text);
 }
 
-QString ScriptedBoxes::input(const QString& prompt, int maxLength) {
+QString ScriptedBoxes::input(QWidget* owner, const QString& prompt, int maxLength) {
+    owners.push_back(owner);
     prompts << prompt;
     if (answers.empty())
         return {};
@@ -72,13 +74,37 @@ QString ScriptedBoxes::input(const QString& prompt, int maxLength) {
     return answer;
 }
 
-bool ScriptedBoxes::retry(const QString& text) {
+bool ScriptedBoxes::retry(QWidget* owner, const QString& text) {
+    owners.push_back(owner);
     prompts << text;
     if (retries.empty())
         return false;
     const bool answer = retries.front();
     retries.pop_front();
     return answer;
+}
+
+void ScriptedBoxes::busy(QWidget* owner, const QString& what, const std::function<void()>& work) {
+    work();
+    qint64 takes = 0;
+    if (!busyTimes.empty()) {
+        takes = busyTimes.front();
+        busyTimes.pop_front();
+    }
+    const auto pass = [this](qint64 ms) {
+        if (clock_)
+            clock_->advance(ms);
+    };
+    if (takes < kBusyBoxAfterMs) {
+        pass(takes);
+        return;
+    }
+    pass(kBusyBoxAfterMs);
+    owners.push_back(owner);
+    busyBoxes << what;
+    if (onBusy)
+        onBusy(what);
+    pass(takes - kBusyBoxAfterMs);
 }
 
 } // namespace forms

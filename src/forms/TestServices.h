@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace forms {
 
@@ -38,9 +39,18 @@ class VirtualClock : public Clock {
 
 class ScriptedBoxes : public Boxes {
   public:
-    void message(const QString& text) override;
-    QString input(const QString& prompt, int maxLength) override;
-    bool retry(const QString& text) override;
+    ScriptedBoxes() = default;
+    // With a clock, busy work takes the time scripted in `busyTimes`.
+    explicit ScriptedBoxes(VirtualClock* clock) : clock_(clock) {}
+
+    void message(QWidget* owner, const QString& text) override;
+    QString input(QWidget* owner, const QString& prompt, int maxLength) override;
+    bool retry(QWidget* owner, const QString& text) override;
+    // Runs the work at once, then lets the virtual clock move on by the next
+    // of `busyTimes` (none queued: no time). Work that takes kBusyBoxAfterMs
+    // or longer shows its box from then on: it lands in `busyBoxes` and
+    // onBusy runs while it is open.
+    void busy(QWidget* owner, const QString& what, const std::function<void()>& work) override;
 
     // Answers for the next input boxes; with none queued, an input box is
     // cancelled (the empty text).
@@ -51,6 +61,15 @@ class ScriptedBoxes : public Boxes {
     // Runs while each message box is open, to look at the screens behind it.
     std::function<void(const QString& text)> onMessage;
     QStringList prompts; // every input box and retry question, in order
+    // How long the next pieces of busy work take, in milliseconds.
+    std::deque<qint64> busyTimes;
+    QStringList busyBoxes; // every busy box that showed, in order
+    std::function<void(const QString& what)> onBusy;
+    // The owner of every box, message, input, retry and busy, in order.
+    std::vector<QWidget*> owners;
+
+  private:
+    VirtualClock* clock_ = nullptr;
 };
 
 class CountingBeeper : public Beeper {
@@ -63,7 +82,7 @@ class CountingBeeper : public Beeper {
 // snapshots.
 struct ScriptedServices {
     VirtualClock clock;
-    ScriptedBoxes boxes;
+    ScriptedBoxes boxes{&clock};
     CountingBeeper beeper;
     Random random{42, [] { return quint64(1234); }};
 

@@ -69,12 +69,13 @@ namespace {
 class SlowBoxes : public Boxes {
   public:
     explicit SlowBoxes(VirtualClock& clock) : clock_(clock) {}
-    void message(const QString&) override { clock_.advance(1000); }
-    QString input(const QString&, int) override {
+    void message(QWidget*, const QString&) override { clock_.advance(1000); }
+    QString input(QWidget*, const QString&, int) override {
         clock_.advance(1000);
         return {};
     }
-    bool retry(const QString&) override { return false; }
+    bool retry(QWidget*, const QString&) override { return false; }
+    void busy(QWidget*, const QString&, const std::function<void()>& work) override { work(); }
 
   private:
     VirtualClock& clock_;
@@ -353,4 +354,43 @@ TEST(Clicks, AnOptionButtonReportsBeingChosenHoweverAndAHiddenControlTakesNoClic
     button.setVisible(false);
     pushed->click();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(SlowWork, ABoxShowsOnlyWhenTheWorkLastsASecondAndNothingOfTheScreensRunsMeanwhile) {
+    Harness h;
+    auto& probe = h.rt().add<Probe>();
+    h.open("probe");
+    struct Case {
+        qint64 takes;
+        QStringList boxes;
+    };
+    const Case cases[] = {{0, {}},
+                          {999, {}},
+                          {1000, {QStringLiteral("保存しています…")}},
+                          {2500, {QStringLiteral("保存しています…")}}};
+    for (const Case& c : cases) {
+        h.boxes.busyBoxes.clear();
+        h.boxes.owners.clear();
+        h.boxes.busyTimes = {c.takes};
+        const qint64 start = h.clock.nowMs();
+        const int ticks = probe.ticks;
+        int runs = 0;
+        bool clickRan = false;
+        h.boxes.onBusy = [&](const QString&) {
+            clickRan = h.rt().deliver(probe, probe.window(), [] {});
+        };
+        EXPECT_TRUE(h.rt().deliver(probe, probe.window(), [&] {
+            h.rt().whileBusy(QStringLiteral("保存しています…"), [&] { ++runs; });
+        }));
+        EXPECT_EQ(runs, 1) << c.takes;
+        EXPECT_EQ(h.boxes.busyBoxes, c.boxes) << c.takes;
+        EXPECT_EQ(h.clock.nowMs() - start, c.takes);
+        EXPECT_EQ(probe.ticks, ticks) << "ticks that fall due during the work are dropped";
+        EXPECT_FALSE(clickRan) << "a click during the work is refused";
+        if (!c.boxes.isEmpty()) {
+            EXPECT_EQ(h.boxes.owners, std::vector<QWidget*>{probe.window()});
+        }
+    }
+    h.advance(100);
+    EXPECT_EQ(probe.ticks, 1) << "the timer goes on afterwards";
 }

@@ -328,8 +328,8 @@ namespace {
 // that is, while the workbook is being opened.
 class Snooping : public forms::ScriptedBoxes {
   public:
-    void message(const QString& text) override {
-        ScriptedBoxes::message(text);
+    void message(QWidget* owner, const QString& text) override {
+        ScriptedBoxes::message(owner, text);
         if (onMessage)
             onMessage();
     }

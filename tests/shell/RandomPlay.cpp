@@ -78,12 +78,19 @@ class RandomPlay::Boxes : public forms::Boxes {
   public:
     explicit Boxes(RandomPlay& player) : p_(player) {}
 
-    void message(const QString& text) override { hold("message", text); }
-    QString input(const QString& prompt, int maxLength) override {
+    void message(QWidget*, const QString& text) override { hold("message", text); }
+    QString input(QWidget*, const QString& prompt, int maxLength) override {
         typed_.clear();
         return hold("input", prompt) ? typed_.left(maxLength) : QString();
     }
-    bool retry(const QString& text) override { return hold("retry", text) && ++retries_ < 3; }
+    bool retry(QWidget*, const QString& text) override {
+        return hold("retry", text) && ++retries_ < 3;
+    }
+    // Slow work as the player meets it: it ends while the player acts.
+    void busy(QWidget*, const QString& what, const std::function<void()>& work) override {
+        work();
+        hold("busy", what);
+    }
 
   private:
     // Returns how the box was left: true for OK (or Retry), false for Cancel.
