@@ -1,0 +1,11 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The game as a desktop and a clean install meet it: the fonts the package
+# depends on, Wayland sessions, a fresh Debian system.
+
+# The programs these scripts run live in tools/, which the gtest program's
+# source list leaves out.
+add_executable(caption_fit ${CMAKE_CURRENT_LIST_DIR}/tools/caption_fit.cpp)
+target_link_libraries(caption_fit PRIVATE wakumoko_core)
+add_test(NAME Desktop.CaptionsFitWithTheDependsFontsAlone
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/depends_fonts.sh $<TARGET_FILE:caption_fit>)
+set_tests_properties(Desktop.CaptionsFitWithTheDependsFontsAlone PROPERTIES SKIP_RETURN_CODE 77)
