@@ -9,3 +9,13 @@ target_link_libraries(caption_fit PRIVATE wakumoko_core)
 add_test(NAME Desktop.CaptionsFitWithTheDependsFontsAlone
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/depends_fonts.sh $<TARGET_FILE:caption_fit>)
 set_tests_properties(Desktop.CaptionsFitWithTheDependsFontsAlone PROPERTIES SKIP_RETURN_CODE 77)
+
+# Wayland desktops: weston's headless compositor with and without XWayland.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+find_package(GTest REQUIRED)
+add_executable(wayland_tests ${CMAKE_CURRENT_LIST_DIR}/tools/wayland_tests.cpp)
+target_link_libraries(wayland_tests PRIVATE wakumoko_core Qt6::Test GTest::gtest)
+add_test(NAME Desktop.WaylandSessionsPlayAsDesigned
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland_session.sh $<TARGET_FILE:wayland_tests>)
+set_tests_properties(Desktop.WaylandSessionsPlayAsDesigned PROPERTIES SKIP_RETURN_CODE 77
+  TIMEOUT 600)
