@@ -19,3 +19,14 @@ add_test(NAME Desktop.WaylandSessionsPlayAsDesigned
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland_session.sh $<TARGET_FILE:wayland_tests>)
 set_tests_properties(Desktop.WaylandSessionsPlayAsDesigned PROPERTIES SKIP_RETURN_CODE 77
   TIMEOUT 600)
+
+# A clean Debian 12 system with and without the package's Recommends: slow
+# (two systems built from the network), so only when asked for.
+option(WAKUMOKO_CLEAN_INSTALL_TEST "Install the .deb on two fresh Debian systems in ctest" OFF)
+if(WAKUMOKO_CLEAN_INSTALL_TEST)
+  add_test(NAME Desktop.CleanInstallWithoutRecommendsLosesNoText
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clean_install.sh
+      ${PROJECT_BINARY_DIR}/package-test/wakumoko.deb $<TARGET_FILE:caption_fit>)
+  set_tests_properties(Desktop.CleanInstallWithoutRecommendsLosesNoText PROPERTIES
+    SKIP_RETURN_CODE 77 FIXTURES_REQUIRED package TIMEOUT 1800)
+endif()
