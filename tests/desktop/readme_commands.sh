@@ -18,7 +18,7 @@ git -C "$src" archive --format=tar --prefix=wakumoko/ HEAD > "$work/source.tar"
 cat > "$work/inside.sh" <<'INSIDE'
 #!/bin/bash
 # Each README command, as root in /root/wakumoko and then as the sudo user
-# "player" in a copy of their own; "$ command" lines and the exit status.
+# "player" in a tree of their own; "$ command" lines and the exit status.
 run() {
   local who=$1; shift
   echo "\$ ($who) $*"
@@ -42,12 +42,12 @@ run root 'LANG=C.UTF-8 LANGUAGE=ja /usr/games/wakumoko --help | head -3'
 apt-get install -y sudo >/dev/null 2>&1
 useradd -m -s /bin/bash -G sudo player
 echo 'player ALL=(ALL) NOPASSWD: ALL' > /etc/sudoers.d/player
-cp -a /root/wakumoko /home/player/wakumoko && chown -R player: /home/player/wakumoko
+su - player -c 'tar -xf /tmp/source.tar' # a fresh tree: a build folder is tied to its path
 run player scripts/run --version
 run player 'cmake --install build --prefix ~/.local && grep ^Exec= ~/.local/share/applications/*.desktop'
 run player packaging/build-deb --install
 run player 'xargs -d "\n" rm -v < build/install_manifest.txt | wc -l'
-run player 'sudo apt remove -y wakumoko >/dev/null && echo removed'
+run player 'sudo apt remove -y wakumoko 2>/dev/null | tail -n 1'
 INSIDE
 chmod +x "$work/inside.sh"
 
