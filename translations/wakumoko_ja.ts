@@ -107,5 +107,9 @@
         <source>%1 is not valid UTF-8, so the rankings&apos; folder cannot be found: set %1 to a UTF-8 path, or choose a workbook with --ranking</source>
         <translation>%1 が UTF-8 ではないため、ランキングのフォルダが決められません: %1 を UTF-8 のパスに直すか、--ranking でブックを指定してください</translation>
     </message>
+    <message>
+        <source>cannot open a window on Wayland display %1 without XWayland: install qt6-wayland</source>
+        <translation>XWayland のない Wayland のディスプレイ %1 には窓を開けません: qt6-wayland を入れてください</translation>
+    </message>
 </context>
 </TS>

@@ -17,6 +17,7 @@
 #include <QStyleFactory>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -161,11 +162,23 @@ QtMessageHandler qtHandler = nullptr;
 void reportNoDisplay() {
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    // A Wayland desktop without XWayland needs Qt's Wayland plugin, which
+    // is only recommended by the package.
+    const bool noWaylandPlugin =
+        std::any_of(heldBack.begin(), heldBack.end(), [](const QString& note) {
+            return note.contains(QLatin1String("Could not find the Qt platform plugin \"wayland"));
+        });
     if (display.isEmpty() && wayland.isEmpty())
         complain(commandLineText(
             "CommandLine",
             QT_TRANSLATE_NOOP("CommandLine",
                               "no display to open the game on (DISPLAY is not set)")));
+    else if (display.isEmpty() && noWaylandPlugin)
+        complain(commandLineText("CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "cannot open a window on Wayland display %1 "
+                                                   "without XWayland: install qt6-wayland"))
+                     .arg(QString::fromLocal8Bit(wayland)));
     else
         complain(
             commandLineText("CommandLine",

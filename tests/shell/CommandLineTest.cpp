@@ -229,3 +229,29 @@ TEST(CommandLine, RankingTableSpeaksTheLanguageOfTheHelp) {
         EXPECT_TRUE(lines[1].startsWith(k.firstCorner)) << lines[1].toStdString();
     }
 }
+
+TEST(CommandLine, AWaylandDesktopWithoutXWaylandOrQtsWaylandPluginIsToldWhatToInstall) {
+    // A copy of the program whose qt.conf points Qt at a folder without
+    // plugins, as on a system without qt6-wayland.
+    QTemporaryDir dir;
+    const QString program = dir.filePath(u"wakumoko"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WAKUMOKO_BINARY), program));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"plugins"_s));
+    QFile conf(dir.filePath(u"qt.conf"_s));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    ASSERT_GT(conf.write("[Paths]\nPlugins = " + dir.filePath(u"plugins"_s).toUtf8() + "\n"), 0);
+    conf.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH", "LANGUAGE", "LC_ALL"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"WAYLAND_DISPLAY"_s, u"wakumoko-none"_s);
+    p.setProcessEnvironment(env);
+    p.start(program, {u"--ranking"_s, dir.filePath(u"r.xlsx"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              u"wakumoko: cannot open a window on Wayland display wakumoko-none without "
+              "XWayland: install qt6-wayland\n"_s);
+}
