@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Write DIR/NAME.png for every screen and a few moments of play, then exit.</source>
-        <translation>すべての画面とプレイ中のいくつかの場面を DIR/NAME.png に書き出して終了します。</translation>
+        <translation>画面とプレイの場面を DIR/NAME.png に書き出して終了します。</translation>
     </message>
     <message>
         <source>DIR</source>
@@ -86,6 +86,30 @@
     <message>
         <source>no screen named &apos;%1&apos; (screens: %2)</source>
         <translation>&apos;%1&apos; という画面はありません (画面: %2)</translation>
+    </message>
+    <message>
+        <source>mole</source>
+        <translation>モグラ叩き</translation>
+    </message>
+    <message>
+        <source>renda</source>
+        <translation>連打</translation>
+    </message>
+    <message>
+        <source>slot</source>
+        <translation>スロット</translation>
+    </message>
+    <message>
+        <source>corner	place	name	score	comment</source>
+        <translation>コーナー	順位	名前	得点	コメント</translation>
+    </message>
+    <message>
+        <source>%1 is not valid UTF-8, so the rankings&apos; folder cannot be found: set %1 to a UTF-8 path, or choose a workbook with --ranking</source>
+        <translation>%1 が UTF-8 ではないため、ランキングのフォルダが決められません: %1 を UTF-8 のパスに直すか、--ranking でブックを指定してください</translation>
+    </message>
+    <message>
+        <source>cannot open a window on Wayland display %1 without XWayland: install qt6-wayland</source>
+        <translation>XWayland のない Wayland のディスプレイ %1 には窓を開けません: qt6-wayland を入れてください</translation>
     </message>
 </context>
 </TS>

@@ -14,11 +14,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
-#include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTextStream>
-#include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -113,15 +112,13 @@ int refuse(const QString& error) {
 
 } // namespace
 
-void setUpApplication(QApplication& app) {
-    nameApplication();
+namespace {
+
+// Everything but the names, which the command line needs before it.
+void setUpInterface(QApplication& app) {
     // The whole interface is Japanese, so Qt's own texts (the buttons of the
     // boxes) are too, whatever the system's language.
-    static QTranslator qtTexts;
-    if (qtTexts.isEmpty() &&
-        qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    installQtTexts(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(forms::defaultFont());
     // Every window and box shows the program's icon in its frame and the task bar.
@@ -131,6 +128,13 @@ void setUpApplication(QApplication& app) {
     // Under a file-size limit (ulimit -f) a save that grows too big would kill the game with
     // SIGXFSZ; ignored, the write fails with EFBIG and the ranking store says so.
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace
+
+void setUpApplication(QApplication& app) {
+    nameApplication();
+    setUpInterface(app);
 }
 
 namespace {
@@ -158,11 +162,23 @@ QtMessageHandler qtHandler = nullptr;
 void reportNoDisplay() {
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    // A Wayland desktop without XWayland needs Qt's Wayland plugin, which
+    // is only recommended by the package.
+    const bool noWaylandPlugin =
+        std::any_of(heldBack.begin(), heldBack.end(), [](const QString& note) {
+            return note.contains(QLatin1String("Could not find the Qt platform plugin \"wayland"));
+        });
     if (display.isEmpty() && wayland.isEmpty())
         complain(commandLineText(
             "CommandLine",
             QT_TRANSLATE_NOOP("CommandLine",
                               "no display to open the game on (DISPLAY is not set)")));
+    else if (display.isEmpty() && noWaylandPlugin)
+        complain(commandLineText("CommandLine",
+                                 QT_TRANSLATE_NOOP("CommandLine",
+                                                   "cannot open a window on Wayland display %1 "
+                                                   "without XWayland: install qt6-wayland"))
+                     .arg(QString::fromLocal8Bit(wayland)));
     else
         complain(
             commandLineText("CommandLine",
@@ -186,11 +202,29 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     qtHandler(type, context, message);
 }
 
+// The window system to start on, unless the player chose one with
+// QT_QPA_PLATFORM. On a Wayland desktop, X through XWayland where the
+// desktop runs it: there windows open where their designs place them and
+// boxes over their window, which Wayland leaves to the compositor. Without
+// XWayland, Qt's Wayland plugin, asked for by name: left to itself Qt tries
+// it first on every Wayland desktop and warns where it is not installed.
+void choosePlatform(bool showsWindows) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (!showsWindows) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    const bool wayland =
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (wayland)
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+}
+
 } // namespace
 
 void prepareStart(int argc, char* argv[]) {
-    if (!commandLineShowsWindows(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    choosePlatform(commandLineShowsWindows(argc, argv));
     qtHandler = qInstallMessageHandler(filterMessages);
     startingPlatform = true;
 }
@@ -208,6 +242,26 @@ void platformStarted() {
     heldBack.clear();
 }
 
+// The table's header and corner keys in the command line's language; the
+// names, scores and comments as they are.
+QString inCommandLineLanguage(const QString& table) {
+    const QString corners[][2] = {{QStringLiteral("mole"), CommandLine::tr("mole")},
+                                  {QStringLiteral("renda"), CommandLine::tr("renda")},
+                                  {QStringLiteral("slot"), CommandLine::tr("slot")}};
+    QStringList lines = table.split(u'\n');
+    for (QString& line : lines) {
+        if (&line == &lines.first()) {
+            line = CommandLine::tr("corner\tplace\tname\tscore\tcomment");
+            continue;
+        }
+        const qsizetype tab = line.indexOf(u'\t');
+        for (const auto& [key, shown] : corners)
+            if (tab > 0 && QStringView(line).first(tab) == key)
+                line.replace(0, tab, shown);
+    }
+    return lines.join(u'\n');
+}
+
 int printRankingTable(const QString& path) {
     QString table;
     const store::Outcome outcome = store::RankingBook(path).read(
@@ -216,8 +270,23 @@ int printRankingTable(const QString& path) {
         complain(outcome.message());
         return 1;
     }
-    QTextStream(stdout) << table;
+    QTextStream(stdout) << inCommandLineLanguage(table);
     return 0;
+}
+
+// The default workbook's folder comes from `variable`, whose value is not
+// UTF-8: said on stderr and, for a game started from a menu, in a box.
+int refuseDataFolder(const QString& variable, bool showsWindows) {
+    complain(CommandLine::tr("%1 is not valid UTF-8, so the rankings' folder cannot be found: "
+                             "set %1 to a UTF-8 path, or choose a workbook with --ranking")
+                 .arg(variable));
+    if (showsWindows)
+        forms::QtBoxes().message(
+            QStringLiteral("環境変数 %1 が UTF-8 ではないため、ランキングを保存するフォルダが"
+                           "決められません。%1 を UTF-8 のパスに直すか、--ranking でランキングの"
+                           "ファイルを指定してください。")
+                .arg(variable));
+    return 1;
 }
 
 int writeSnapshotPictures(const QString& dir) {
@@ -266,12 +335,17 @@ int runCommandLine(QApplication& app) {
                             << QApplication::applicationVersion() << '\n';
         return 0;
     }
-    setUpApplication(app);
+    setUpInterface(app);
 
     if (parser.isSet(line.snapshot))
         return writeSnapshotPictures(parser.value(line.snapshot));
     const QString rankingPath =
         parser.isSet(line.ranking) ? parser.value(line.ranking) : defaultRankingPath();
+    if (!parser.isSet(line.ranking)) {
+        const QString fault = defaultRankingPathFault(rankingPath);
+        if (!fault.isEmpty())
+            return refuseDataFolder(fault, !parser.isSet(line.printRanking));
+    }
     if (parser.isSet(line.printRanking))
         return printRankingTable(rankingPath);
     return playGame(app, rankingPath,

@@ -22,8 +22,10 @@
 #include "suroto/SurotoResult.h"
 #include "suroto/SurotoRules.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace shell {
 
@@ -59,6 +61,26 @@ Game::Game(forms::Services services, QString rankingPath, bool showWindows, int 
 QString defaultRankingPath() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(dir).filePath(QStringLiteral("ランキング.xlsx"));
+}
+
+namespace {
+
+bool isUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+QString defaultRankingPathFault(const QString& path) {
+    // A name that is not UTF-8 is decoded with U+FFFD in place of its bad
+    // bytes: a folder of that name is another folder than the one meant.
+    if (!path.contains(QChar::ReplacementCharacter))
+        return {};
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    return !dataHome.isEmpty() && !isUtf8(dataHome) ? QStringLiteral("XDG_DATA_HOME")
+                                                    : QStringLiteral("HOME");
 }
 
 } // namespace shell

@@ -32,4 +32,8 @@ class Game {
 // ランキング.xlsx in the user's data directory.
 QString defaultRankingPath();
 
+// The environment variable to fix when `path`, the default workbook path,
+// cannot name the folder meant ("HOME" or "XDG_DATA_HOME"); empty when it can.
+QString defaultRankingPathFault(const QString& path);
+
 } // namespace shell

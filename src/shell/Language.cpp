@@ -20,6 +20,9 @@ QTranslator& ownTexts() {
     return translator;
 }
 
+// Qt's own texts: one translator, in one language at a time.
+QTranslator qtTexts;
+
 } // namespace
 
 QString commandLineText(const char* context, const char* source) {
@@ -33,9 +36,14 @@ void installCommandLineLanguage() {
         return; // English: Qt's texts are English already
     QCoreApplication::installTranslator(&own);
     // Qt's parser texts in the same language as ours, never in a third one.
-    static QTranslator qtTexts;
-    if (qtTexts.isEmpty() &&
-        qtTexts.load(QLocale(own.language()), QStringLiteral("qtbase"), QStringLiteral("_"),
+    installQtTexts(QLocale(own.language()));
+}
+
+void installQtTexts(const QLocale& locale) {
+    if (!qtTexts.isEmpty() && QLocale(qtTexts.language()).language() == locale.language())
+        return;
+    QCoreApplication::removeTranslator(&qtTexts);
+    if (qtTexts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
 }

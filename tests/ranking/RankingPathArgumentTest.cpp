@@ -40,8 +40,23 @@ QByteArray readAll(int fd) {
 }
 
 // Runs the program with `arguments` exactly as given, byte for byte (the tests' environment
-// has the offscreen platform).
-Finished runWithBytes(const std::vector<QByteArray>& arguments) {
+// has the offscreen platform), and the environment's variables with `settings` ("NAME=value",
+// "NAME=" to remove one) in place.
+Finished runWithBytes(const std::vector<QByteArray>& arguments,
+                      const std::vector<QByteArray>& settings = {}) {
+    std::vector<QByteArray> variables;
+    for (char** e = environ; *e; ++e)
+        variables.emplace_back(*e);
+    for (const QByteArray& setting : settings) {
+        const QByteArray name = setting.left(setting.indexOf('=') + 1);
+        std::erase_if(variables, [&](const QByteArray& v) { return v.startsWith(name); });
+        if (setting.size() > name.size())
+            variables.push_back(setting);
+    }
+    std::vector<char*> envp;
+    for (QByteArray& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
     std::vector<char*> argv{const_cast<char*>(WAKUMOKO_BINARY)};
     for (const QByteArray& a : arguments)
         argv.push_back(const_cast<char*>(a.constData()));
@@ -56,7 +71,7 @@ Finished runWithBytes(const std::vector<QByteArray>& arguments) {
     ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, WAKUMOKO_BINARY, &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid, WAKUMOKO_BINARY, &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]), ::close(err[1]);
     Finished finished;
@@ -113,6 +128,36 @@ TEST(RankingPathArgument, APathThatIsNotUtf8IsRefusedAndNothingElseIsReadOrCreat
     // QTemporaryDir cannot name these to remove them.
     ::unlink((latin1Folder + "/r.xlsx").constData());
     ::rmdir(latin1Folder.constData());
+}
+
+TEST(RankingPathArgument, ADefaultFolderNamedNotInUtf8IsRefusedNamingTheVariableToFix) {
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray bad = base + "/home\xff"; // ends in a byte UTF-8 never has
+    ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
+    const struct Case {
+        std::vector<QByteArray> settings;
+        QByteArray err; // what stderr holds
+    } cases[] = {
+        {{"HOME=" + bad, "XDG_DATA_HOME=", "LANGUAGE="},
+         "wakumoko: HOME is not valid UTF-8, so the rankings' folder cannot be found: set HOME "
+         "to a UTF-8 path, or choose a workbook with --ranking\n"},
+        {{"HOME=" + base, "XDG_DATA_HOME=" + bad, "LANGUAGE="},
+         "wakumoko: XDG_DATA_HOME is not valid UTF-8"},
+        {{"HOME=" + bad, "XDG_DATA_HOME=", "LANGUAGE=ja"}, "HOME \xe3\x81\x8c UTF-8"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.settings.front().toStdString() + " " + k.settings[1].toStdString());
+        std::vector<QByteArray> settings = k.settings;
+        settings.push_back("LC_ALL=C.UTF-8");
+        const Finished run = runWithBytes({"--print-ranking"}, settings);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(k.err)) << run.err.data();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.data();
+    }
+    EXPECT_EQ(namesIn(bad), std::set<std::string>{}) << "nothing made under the odd name";
+    EXPECT_EQ(namesIn(base), std::set<std::string>{"home\xff"}) << "nor under another";
+    ::rmdir(bad.constData());
 }
 
 } // namespace

@@ -184,3 +184,74 @@ TEST(CommandLine, SnapshotsShowMomentsOfPlayAtTheDisplayScale) {
             QImage(QDir(dir.path()).filePath(QString::fromLatin1(moment) + u".png"_s)).isNull())
             << moment;
 }
+
+namespace {
+
+// Columns a terminal gives `line`: two for the wide characters of East Asian
+// scripts (kana, kanji, full-width forms), one for the others.
+int columns(const QString& line) {
+    int n = 0;
+    for (const char32_t c : line.toUcs4())
+        n += (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                     (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                     (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                     (c >= 0xFFE0 && c <= 0xFFE6)
+                 ? 2
+                 : 1;
+    return n;
+}
+
+} // namespace
+
+TEST(CommandLine, HelpFitsAnEightyColumnTerminalInEveryLanguage) {
+    for (const char* language : {"", "ja"}) {
+        const Finished run = runProgram({u"--help"_s}, language, Display::None);
+        ASSERT_EQ(run.exitCode, 0) << language;
+        for (const QString& line : run.out.split(u'\n'))
+            EXPECT_LE(columns(line), 80) << language << ": " << line.toStdString();
+    }
+}
+
+TEST(CommandLine, RankingTableSpeaksTheLanguageOfTheHelp) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"r.xlsx"_s);
+    const struct {
+        const char* language;
+        QString header, firstCorner;
+    } cases[] = {{"", u"corner\tplace\tname\tscore\tcomment"_s, u"mole\t1\t"_s},
+                 {"ja", u"コーナー\t順位\t名前\t得点\tコメント"_s, u"モグラ叩き\t1\t"_s}};
+    for (const auto& k : cases) {
+        const Finished run = runProgram({u"--print-ranking"_s, u"--ranking"_s, book}, k.language);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.split(u'\n');
+        ASSERT_EQ(lines.size(), 11) << run.out.toStdString(); // a header, nine places, ""
+        EXPECT_EQ(lines[0], k.header);
+        EXPECT_TRUE(lines[1].startsWith(k.firstCorner)) << lines[1].toStdString();
+    }
+}
+
+TEST(CommandLine, AWaylandDesktopWithoutXWaylandOrQtsWaylandPluginIsToldWhatToInstall) {
+    // A copy of the program whose qt.conf points Qt at a folder without
+    // plugins, as on a system without qt6-wayland.
+    QTemporaryDir dir;
+    const QString program = dir.filePath(u"wakumoko"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WAKUMOKO_BINARY), program));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"plugins"_s));
+    QFile conf(dir.filePath(u"qt.conf"_s));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    ASSERT_GT(conf.write("[Paths]\nPlugins = " + dir.filePath(u"plugins"_s).toUtf8() + "\n"), 0);
+    conf.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH", "LANGUAGE", "LC_ALL"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"WAYLAND_DISPLAY"_s, u"wakumoko-none"_s);
+    p.setProcessEnvironment(env);
+    p.start(program, {u"--ranking"_s, dir.filePath(u"r.xlsx"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              u"wakumoko: cannot open a window on Wayland display wakumoko-none without "
+              "XWayland: install qt6-wayland\n"_s);
+}

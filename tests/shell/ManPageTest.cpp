@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The manual page and --help name the same options, so that neither drifts
-// from the other.
+// The manual pages, English and Japanese, and --help name the same options,
+// so that none drifts from the others.
 
 #include <QFile>
 #include <QProcess>
@@ -35,13 +35,16 @@ Options optionsOfHelp() {
     return options;
 }
 
-// Every option the OPTIONS section describes: the line after each .TP.
-Options optionsOfManPage() {
-    QFile page(QStringLiteral(WAKUMOKO_MAN_PAGE));
+// Every option the options section (its heading `heading`) of the page at
+// `path` describes: the line after each .TP.
+Options optionsOfManPage(const QString& path, const QString& heading) {
+    QFile page(path);
     if (!page.open(QIODevice::ReadOnly))
         return {};
     const QString text = QString::fromUtf8(page.readAll());
-    const qsizetype from = text.indexOf(u"\n.SH OPTIONS"_s);
+    const qsizetype from = text.indexOf(u"\n.SH "_s + heading);
+    if (from < 0)
+        return {};
     const QString section = text.mid(from, text.indexOf(u"\n.SH "_s, from + 1) - from);
     Options options;
     const QRegularExpression tagLine(u"^\\.TP\\n(.*)$"_s, QRegularExpression::MultilineOption);
@@ -54,8 +57,11 @@ Options optionsOfManPage() {
 
 } // namespace
 
-TEST(ManPage, DescribesExactlyTheOptionsOfTheHelp) {
+TEST(ManPage, EachLanguageDescribesExactlyTheOptionsOfTheHelp) {
     const Options help = optionsOfHelp();
     ASSERT_TRUE(help.count("--print-ranking")) << "no options found in --help";
-    EXPECT_EQ(optionsOfManPage(), help);
+    const QString english = QStringLiteral(WAKUMOKO_MAN_PAGE);
+    const QString japanese = english.section(u'/', 0, -2) + u"/man-ja/wakumoko.6"_s;
+    EXPECT_EQ(optionsOfManPage(english, u"OPTIONS"_s), help);
+    EXPECT_EQ(optionsOfManPage(japanese, u"オプション"_s), help);
 }
