@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!book.load(archive, &error))
         return 0;
     Sheet& sheet = book.sheet();
-    (void)formatRankingTable(sheet);
+    (void)ranking::formatRankingTable(sheet);
     for (const Corner corner : kAllCorners) {
         const Columns c = columnsOf(corner);
         for (int row = kFirstRow; row < kFirstRow + kPlaces; ++row) {

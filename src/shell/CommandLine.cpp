@@ -282,6 +282,7 @@ int refuseDataFolder(const QString& variable, bool showsWindows) {
                  .arg(variable));
     if (showsWindows)
         forms::QtBoxes().message(
+            nullptr, // no window is open yet
             QStringLiteral("環境変数 %1 が UTF-8 ではないため、ランキングを保存するフォルダが"
                            "決められません。%1 を UTF-8 のパスに直すか、--ranking でランキングの"
                            "ファイルを指定してください。")

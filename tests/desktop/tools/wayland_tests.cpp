@@ -98,7 +98,6 @@ TEST(WaylandSession, OnXWaylandAWindowKeepsItsDesignPosition) {
 TEST(WaylandSession, AnInputBoxStandsOverItsWindowAndTakesText) {
     Session s(true);
     forms::Screen& main = s.open(QStringLiteral("main"));
-    QApplication::setActiveWindow(main.window()); // the window the player is in
     const QWindow* boxParent = nullptr;
     bool boxShown = false;
     // Runs once the box's own event loop turns: types as the player would.
@@ -124,7 +123,8 @@ TEST(WaylandSession, AnInputBoxStandsOverItsWindowAndTakesText) {
             box->accept();
         },
         Qt::QueuedConnection);
-    const QString typed = s.realBoxes.input(QStringLiteral("名前を入れてください"), 10);
+    const QString typed =
+        s.realBoxes.input(main.window(), QStringLiteral("名前を入れてください"), 10);
     EXPECT_TRUE(boxShown);
     EXPECT_EQ(boxParent, main.window()->windowHandle());
     EXPECT_EQ(typed, QStringLiteral("taro"));
