@@ -17,6 +17,10 @@
 
 namespace forms {
 
+QString controlKey(const QString& name, int index) {
+    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
 namespace {
 
 Qt::Alignment horizontal(Align align) {
@@ -46,11 +50,6 @@ QString breakAfterLeadingBlanks(const QString& text, const QWidget* label) {
     if (metrics.horizontalAdvance(text.left(wordEnd)) <= label->contentsRect().width())
         return text;
     return text.left(blanks) + u'\n' + text.mid(blanks);
-}
-
-QString objectName(const ControlDesign& d) {
-    const QString name = QString::fromLatin1(d.name);
-    return d.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(d.index);
 }
 
 QWidget* createWidget(const ControlDesign& d, QWidget* parent) {
@@ -113,7 +112,7 @@ Control::Control(const ControlDesign& d, QWidget* parent)
       stretch_(d.stretch) {
     widget_ = createWidget(d, parent);
     useClassicStyle(widget_);
-    widget_->setObjectName(objectName(d));
+    widget_->setObjectName(controlKey(QString::fromLatin1(d.name), d.index));
     if (d.font.family || d.font.points > 0)
         widget_->setFont(designFont(d.font));
     if (kind_ == Kind::Label && QFontMetrics(widget_->font()).height() > toPixels(height_)) {

@@ -20,7 +20,8 @@ Runtime::~Runtime() {
 
 Screen& Runtime::screen(const QString& name) const {
     const auto it = screens_.find(name);
-    Q_ASSERT_X(it != screens_.end(), "Runtime::screen", qPrintable(name));
+    if (it == screens_.end()) // a fault in the program, in every build
+        qFatal("No screen named %s", qPrintable(name));
     return *it->second;
 }
 

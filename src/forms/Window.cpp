@@ -13,10 +13,6 @@
 
 namespace forms {
 
-QString controlKey(const QString& name, int index) {
-    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
-}
-
 QPoint keptInside(const QRect& window, const QRect& area) {
     const auto axis = [](int at, int length, int areaStart, int areaLength) {
         if (length >= areaLength)
@@ -89,7 +85,7 @@ void Window::addTimer(std::unique_ptr<Timer> timer) {
     timers_[name] = std::move(timer);
 }
 
-void Window::stopTimers() {
+void Window::detachTimers() {
     for (auto& [name, timer] : timers_)
         timer->detach();
 }
@@ -111,7 +107,9 @@ void Window::paintEvent(QPaintEvent* event) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    event->ignore(); // the screen decides: closing it hides and deletes this window
+    // The screen decides: closing it hides this window, which the runtime
+    // frees once no handler runs.
+    event->ignore();
     if (onCloseBox)
         onCloseBox();
 }
