@@ -5,7 +5,6 @@
 // every handler below it, has returned.
 
 #include "Harness.h"
-#include "shell/ScriptedGame.h"
 
 #include "forms/Runtime.h"
 #include "ikusei/IkuseiSelect.h"

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QStyle>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,20 @@ struct OneControl {
 
     Window window;
     Control control;
+};
+
+// Puts the application's palette and style back as they were when it goes.
+struct ApplicationLookKept {
+    const QPalette palette = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    ApplicationLookKept() = default;
+    ApplicationLookKept(const ApplicationLookKept&) = delete;
+    ApplicationLookKept& operator=(const ApplicationLookKept&) = delete;
+    ~ApplicationLookKept() {
+        QStyle* again = QStyleFactory::create(style);
+        QApplication::setStyle(again ? again : QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(palette);
+    }
 };
 
 QPalette darkPalette() {
@@ -183,13 +198,13 @@ TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
     QTemporaryDir warmUp, plain, dark, restyled;
     ASSERT_GT(shell::writeSnapshots(warmUp.path()).written, 0);
     ASSERT_GT(shell::writeSnapshots(plain.path()).written, 0);
-    const QPalette saved = QApplication::palette();
-    QApplication::setPalette(darkPalette());
-    ASSERT_GT(shell::writeSnapshots(dark.path()).written, 0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    ASSERT_GT(shell::writeSnapshots(restyled.path()).written, 0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(saved);
+    {
+        const ApplicationLookKept kept; // also when an assertion returns early
+        QApplication::setPalette(darkPalette());
+        ASSERT_GT(shell::writeSnapshots(dark.path()).written, 0);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        ASSERT_GT(shell::writeSnapshots(restyled.path()).written, 0);
+    }
 
     const QStringList names = snapshotNames(plain.path());
     EXPECT_EQ(snapshotNames(dark.path()), names);

@@ -423,3 +423,20 @@ TEST(NameLookupsDeathTest, AMisspeltNameStopsTheProgramWithTheNameInEveryBuild) 
             c.says)
             << c.what;
 }
+
+TEST(OneHandlerAtATime, APressOnAClosedWindowNeverReachesTheScreenOpenedAfresh) {
+    Harness h;
+    auto& probe = h.rt().add<Probe>();
+    h.open("main");
+    h.open("probe");
+    const QPointer<QWidget> old = probe.c("na", 0).widget();
+    h.rt().close(probe);
+    h.open("probe"); // a fresh window, while the closed one waits to be freed
+    ASSERT_TRUE(old);
+    for (void (*press)(QWidget*) :
+         {shell::presses::mouseClick, shell::presses::keyClick, shell::presses::accessiblePress})
+        press(old);
+    EXPECT_TRUE(probe.clicked.empty());
+    h.click("probe", "na", 0);
+    EXPECT_EQ(probe.clicked, std::vector<int>{0});
+}
