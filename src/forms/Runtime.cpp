@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Runtime.h"
 
+#include "forms/Look.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
 namespace forms {
 
 Runtime::Runtime(Services services, bool showWindows)
-    : services_(services), showWindows_(showWindows), onEnd_([] { QCoreApplication::quit(); }) {}
+    : services_(services), showWindows_(showWindows), onEnd_([] { QCoreApplication::quit(); }) {
+    installClassicLook();
+}
 
 Runtime::~Runtime() {
     ending_ = true;

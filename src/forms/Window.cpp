@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ QRect availableAreaAround(const QRect& wanted) {
 
 } // namespace
 
-Window::Window(const ScreenDesign& design) {
+Window::Window(const ScreenDesign& design) : options_(new OptionGroup(this)) {
     setObjectName(QString::fromLatin1(design.name));
     setWindowTitle(QString::fromUtf8(design.caption));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -52,9 +53,8 @@ Window::Window(const ScreenDesign& design) {
     setFixedSize(inner);
     if (design.picture)
         picture_ = loadPicture(design.picture)->pixmap;
-    // The classic colours and style, whatever the desktop's theme; the
-    // controls take their own.
-    useClassicStyle(this);
+    // The classic colours (the application's) with the design's text
+    // colour; the controls take their own.
     QPalette p = classicPalette();
     if (design.fore)
         p.setColor(QPalette::WindowText, toQColor(*design.fore, p));
@@ -77,6 +77,10 @@ Timer* Window::timer(const QString& name) const {
 
 void Window::addControl(std::unique_ptr<Control> control) {
     byKey_[controlKey(control->name(), control->index())] = control.get();
+    if (auto* option = qobject_cast<QRadioButton*>(control->widget())) {
+        options_->addButton(option);
+        options_->accepted = options_->checkedButton();
+    }
     controls_.push_back(std::move(control));
 }
 

@@ -6,6 +6,7 @@
 #include "forms/Control.h"
 #include "forms/Design.h"
 #include "forms/Timer.h"
+#include "forms/Widgets.h"
 
 #include <QWidget>
 
@@ -45,6 +46,7 @@ class Window : public QWidget {
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<QString, Control*> byKey_;
     std::map<QString, std::unique_ptr<Timer>> timers_;
+    OptionGroup* options_; // the window's option buttons, one of them chosen at most
     QPixmap picture_;
 };
 

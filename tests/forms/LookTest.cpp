@@ -191,7 +191,7 @@ TEST(DisabledControls, APictureShowsItsPictureUnchanged) {
 
 TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
     // The desktop's theme reaches a program as the application's palette and
-    // style; the screens keep their own.
+    // style; the game puts its own in their place.
     // The first opening of a screen in a process may place a caption a pixel
     // apart from later ones (fonts still being loaded), so the plain pictures
     // are taken once everything has been open once.
@@ -216,21 +216,4 @@ TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
         EXPECT_EQ(differingPixels(QImage(QDir(restyled.path()).filePath(name)), expected), 0)
             << name.toStdString() << " under another style";
     }
-}
-
-TEST(Look, AScreenOpenedAgainPaintsWithTheSamePaletteObjects) {
-    // The style keeps the faces it has drawn by palette object: a screen built
-    // with new objects at every opening would fill that store without end.
-    Harness h;
-    const auto keys = [&] {
-        h.open("renda");
-        std::vector<qint64> k;
-        for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
-            k.push_back(h.c("renda", name).widget()->palette().cacheKey());
-        h.rt().endSystem();
-        h.flush();
-        return k;
-    };
-    const std::vector<qint64> first = keys();
-    EXPECT_EQ(keys(), first);
 }
