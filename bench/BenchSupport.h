@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the benchmarks share: the game on Qt's real clock, clicks, CPU time and
+// What the benchmarks share: the game on Qt's real clock, CPU time and
 // peak memory, medians, a load on the other cores and option parsing.
 
 #include "forms/QtServices.h"
-#include "forms/Random.h"
-#include "forms/TestServices.h"
-#include "shell/Game.h"
+#include "shell/ScriptedGame.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QWidget>
-#include <QWindow>
 
 #include <sys/resource.h>
 
@@ -29,39 +24,20 @@
 
 namespace bench {
 
-// A press and release at the middle of `target`, delivered through its window.
-inline void click(QWidget* target) {
-    QWidget* top = target->window();
-    const QPointF at = target->mapTo(top, target->rect().center());
-    const QPointF global = target->mapToGlobal(target->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &release);
-}
-
 // The game on Qt's real timers, its boxes answered by script and beeps counted.
-struct GameOnRealClock {
-    QTemporaryDir dir;
-    forms::QtClock clock;
-    forms::ScriptedBoxes boxes;
-    forms::CountingBeeper beeper;
-    forms::Random random{1, [] { return quint64(0); }};
-    shell::Game game{{clock, boxes, beeper, random}, dir.filePath(QStringLiteral("ranking.xlsx"))};
+struct RealClock {
+    forms::QtClock realClock;
+};
+struct GameOnRealClock : RealClock, shell::ScriptedGame {
+    GameOnRealClock() : ScriptedGame({}, /*showWindows=*/true, &realClock) {}
 
-    GameOnRealClock() {
-        game.runtime().setOnEnd([] {});
-    }
-
-    forms::Screen& tapGame() { return game.runtime().screen(QStringLiteral("rendamain")); }
+    forms::Screen& tapGame() { return rt().screen(QStringLiteral("rendamain")); }
 
     // Closes whatever is open and opens a fresh game, laid out and waiting.
     forms::Screen& openFreshGame() {
-        game.runtime().endSystem();
+        rt().endSystem();
         beeper.count = 0;
-        game.runtime().open(QStringLiteral("rendamain"));
+        rt().open(QStringLiteral("rendamain"));
         QCoreApplication::processEvents();
         return tapGame();
     }

@@ -65,7 +65,7 @@ struct Bench {
         return game.runtime().screen(QString::fromLatin1(screen)).c(name);
     }
     void press(const char* screen, const char* name) {
-        static_cast<QAbstractButton*>(c(screen, name).widget())->click();
+        shell::presses::mouseClick(c(screen, name).widget());
     }
     // Runs the event loop until done() holds after a tick, or for ms at most.
     void runUntil(const std::function<bool()>& done, int ms) {

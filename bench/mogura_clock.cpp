@@ -31,19 +31,19 @@ struct Bench : bench::GameOnRealClock {
 
     // One game in which nobody hits anything.
     Length gameLength() {
-        game.runtime().endSystem();
-        game.runtime().open(QStringLiteral("moguramain"));
+        rt().endSystem();
+        rt().open(QStringLiteral("moguramain"));
         QCoreApplication::processEvents();
-        forms::Screen& field = game.runtime().screen(QStringLiteral("moguramain"));
+        forms::Screen& field = rt().screen(QStringLiteral("moguramain"));
         QEventLoop loop;
         QElapsedTimer timer;
         bench::GameEndWatch watch(loop, timer);
         field.window()->installEventFilter(&watch);
         field.c("Image1", 0).widget()->installEventFilter(&watch); // off at the end
         timer.start();
-        bench::click(field.c("Command1").widget());
+        shell::presses::mouseClick(field.c("Command1").widget());
         loop.exec();
-        game.runtime().endSystem();
+        rt().endSystem();
         return {watch.disabledNs / 1e6, watch.closedNs / 1e6};
     }
 };

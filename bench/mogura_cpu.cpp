@@ -58,7 +58,7 @@ int child(int argc, char** argv, const QByteArray& kind, int seconds) {
     QApplication app(argc, argv);
     shell::setUpApplication(app);
     bench::GameOnRealClock g; // the game on Qt's clock; boxes scripted, beeps counted
-    forms::Runtime& rt = g.game.runtime();
+    forms::Runtime& rt = g.rt();
     const bool field = kind != "menu";
     const QString name = QString::fromLatin1(field ? "moguramain" : "main");
     rt.open(name);
@@ -67,7 +67,7 @@ int child(int argc, char** argv, const QByteArray& kind, int seconds) {
     const auto play = [&] {
         if (!field)
             return;
-        bench::click(screen.c("Command1").widget()); // 開始
+        shell::presses::mouseClick(screen.c("Command1").widget()); // 開始
         if (kind != "hitting")
             return;
         QObject::connect(&player, &QTimer::timeout, [&] {
@@ -78,7 +78,7 @@ int child(int argc, char** argv, const QByteArray& kind, int seconds) {
                 const QString shows = hole.picture() ? hole.picture()->name : QString();
                 if (shows != QStringLiteral("穴") && shows != QStringLiteral("命中") &&
                     shows != QStringLiteral("？？？"))
-                    bench::click(hole.widget());
+                    shell::presses::mouseClick(hole.widget());
             }
         });
         player.start(100);

@@ -39,15 +39,12 @@ int main(int argc, char** argv) {
     const int minutes = bench::intOption(argc, argv, "--minutes", 10);
     QApplication app(argc, argv);
     shell::setUpApplication(app);
-    QTemporaryDir dir;
-    forms::ScriptedServices services;
-    shell::Game game(services.services(), dir.filePath(QStringLiteral("r.xlsx")), true, 0);
-    game.runtime().setOnEnd([] {});
-    forms::Runtime& rt = game.runtime();
+    shell::ScriptedGame game;
+    forms::Runtime& rt = game.rt();
     rt.open(QStringLiteral("moguramain"));
     auto& field = dynamic_cast<mogura::MoguraField&>(rt.screen(QStringLiteral("moguramain")));
     QCoreApplication::processEvents();
-    bench::click(field.c("Command1").widget()); // 開始
+    shell::presses::mouseClick(field.c("Command1").widget()); // 開始
 
     // Paints and deferred deletes, as returning to the event loop would run them.
     const auto flush = [] {
@@ -56,7 +53,7 @@ int main(int argc, char** argv) {
     };
     std::printf("minute  resident MiB  total  clock  beeps\n");
     std::printf("%6d %13.1f %6d %6s %6d\n", 0, residentMb(), int(field.tokuten),
-                qPrintable(field.c("Label2").caption()), services.beeper.count);
+                qPrintable(field.c("Label2").caption()), game.beeper.count);
     QElapsedTimer wall;
     wall.start();
     double firstMb = 0, lastMb = 0;
@@ -73,10 +70,10 @@ int main(int argc, char** argv) {
                 (shows == QStringLiteral("寿司") && !wantSushi))
                 continue;
             const qint16 before = field.tokuten;
-            bench::click(field.c("Image1", n).widget());
+            shell::presses::mouseClick(field.c("Image1", n).widget());
             wrapped = wrapped || field.tokuten < before;
         }
-        services.clock.advance(100);
+        game.clock.advance(100);
         flush();
         if (reachedMaxAt < 0 && field.isOpen() && field.tokuten == 32767)
             reachedMaxAt = step / 10;
@@ -85,7 +82,7 @@ int main(int argc, char** argv) {
             if (step == 600)
                 firstMb = lastMb;
             std::printf("%6d %13.1f %6d %6s %6d\n", step / 600, lastMb, int(field.tokuten),
-                        qPrintable(field.c("Label2").caption()), services.beeper.count);
+                        qPrintable(field.c("Label2").caption()), game.beeper.count);
         }
     }
     const bool open = field.isOpen();

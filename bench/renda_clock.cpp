@@ -40,9 +40,9 @@ struct Bench : bench::GameOnRealClock {
         screen.c("Command3").widget()->installEventFilter(&watch); // off at the tenth tick
         QWidget* start = screen.c("Command1").widget();
         timer.start();
-        bench::click(start);
+        shell::presses::mouseClick(start);
         loop.exec();
-        game.runtime().endSystem();
+        rt().endSystem();
         return {watch.disabledNs / 1e6, watch.closedNs / 1e6};
     }
 };

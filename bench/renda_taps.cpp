@@ -37,7 +37,7 @@ namespace {
 struct Bench : bench::GameOnRealClock {
 
     // Opens the game and presses スタート.
-    void start() { bench::click(openFreshGame().c("Command1").widget()); }
+    void start() { shell::presses::mouseClick(openFreshGame().c("Command1").widget()); }
     QString count() { return tapGame().c("Label1").caption(); }
 };
 
@@ -52,7 +52,7 @@ int burst(Bench& b, double seconds, qint64 fixedClicks) {
         qint64 sent = 0;
         while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
             for (int i = 0; i < 100; ++i, ++sent)
-                bench::click(button);
+                shell::presses::mouseClick(button);
             QCoreApplication::processEvents();
         }
         const double s = t.nsecsElapsed() / 1e9;
@@ -72,7 +72,7 @@ int burst(Bench& b, double seconds, qint64 fixedClicks) {
         qint64 sent = 0;
         while (sent < fixedClicks && screen.isOpen()) {
             for (int i = 0; i < 100 && sent < fixedClicks; ++i, ++sent)
-                bench::click(button);
+                shell::presses::mouseClick(button);
             QCoreApplication::processEvents();
         }
         const double s = t.nsecsElapsed() / 1e9;
@@ -89,7 +89,7 @@ int burst(Bench& b, double seconds, qint64 fixedClicks) {
             failures += !exact;
         }
     }
-    b.game.runtime().endSystem();
+    b.rt().endSystem();
     return failures;
 }
 
@@ -109,20 +109,20 @@ int paced(Bench& b) {
             return;
         }
         if (button->isEnabled()) {
-            bench::click(button);
+            shell::presses::mouseClick(button);
             ++sent;
         }
     });
     pacer.start(20);
     loop.exec();
     const double s = t.nsecsElapsed() / 1e9;
-    const qint16 score = b.game.shared().score;
+    const qint16 score = b.shared().score;
     const bool exact = score == sent && b.beeper.count == sent;
     std::printf("paced 50 clicks/s for a whole game: %d clicks in %.2f s, score %d, beeps %d, "
                 "lost %d: %s\n",
                 sent, s, int(score), b.beeper.count, sent - int(score),
                 exact ? "none lost" : "MISMATCH");
-    b.game.runtime().endSystem();
+    b.rt().endSystem();
     return exact ? 0 : 1;
 }
 

@@ -58,11 +58,8 @@ int main(int argc, char** argv) {
     shell::setUpApplication(app);
     const int openings = bench::intOption(argc, argv, "--openings", 10000);
 
-    QTemporaryDir dir;
-    forms::ScriptedServices services;
-    shell::Game game(services.services(), dir.filePath(QStringLiteral("ranking.xlsx")), false);
-    forms::Runtime& rt = game.runtime();
-    rt.setOnEnd([] {});
+    shell::ScriptedGame game({}, /*showWindows=*/false);
+    forms::Runtime& rt = game.rt();
     const QString chosen = stringOption(argc, argv, "--screens");
     const QStringList screens =
         chosen.isEmpty() ? rt.screenNames() : chosen.split(u',', Qt::SkipEmptyParts);
@@ -79,8 +76,8 @@ int main(int argc, char** argv) {
         if (QWidget* window = rt.screen(name).window())
             shell::grabScreen(window);
         rt.endSystem(); // also what the load handler opened
-        services.boxes.messages.clear();
-        services.boxes.prompts.clear();
+        game.boxes.messages.clear();
+        game.boxes.prompts.clear();
         // What returning to the event loop does: pending events delivered,
         // closed windows deleted.
         QCoreApplication::sendPostedEvents();

@@ -61,10 +61,10 @@ struct Bench : bench::GameOnRealClock {
 
     // One START on a fresh machine; with a whole game, until its window closes.
     Run play(bool wholeGame) {
-        game.runtime().endSystem();
-        game.runtime().open(QStringLiteral("surotomain"));
+        rt().endSystem();
+        rt().open(QStringLiteral("surotomain"));
         QCoreApplication::processEvents();
-        forms::Screen& machine = game.runtime().screen(QStringLiteral("surotomain"));
+        forms::Screen& machine = rt().screen(QStringLiteral("surotomain"));
         QEventLoop loop;
         QElapsedTimer timer;
         Watch watch(loop, timer, wholeGame);
@@ -72,10 +72,10 @@ struct Bench : bench::GameOnRealClock {
         machine.c("Command1").widget()->installEventFilter(&watch);
         QWidget* start = machine.c("Command4").widget();
         timer.start();
-        bench::click(start);
+        shell::presses::mouseClick(start);
         QTimer::singleShot(40'000, &loop, &QEventLoop::quit); // never hangs
         loop.exec();
-        game.runtime().endSystem();
+        rt().endSystem();
         return {watch.releasedNs / 1e6, watch.closedNs / 1e6};
     }
 };

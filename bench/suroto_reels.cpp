@@ -41,7 +41,7 @@ class Probe : public QObject {
             seen_ = true;
             QTimer::singleShot(0, this, [this] {
                 if (start_)
-                    bench::click(start_);
+                    shell::presses::mouseClick(start_);
                 QTimer::singleShot(start_ ? 1500 : 0, this, [this] { measure(); });
             });
         }

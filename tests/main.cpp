@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test program: one QApplication (offscreen) for every test.
 
+#include "forms/Look.h"
 #include "shell/CommandLine.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     shell::setUpApplication(app);
+    // As a runtime would: also tests that build controls without one see the
+    // game's look.
+    forms::installClassicLook();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -17,6 +17,10 @@
 
 namespace forms {
 
+QString controlKey(const QString& name, int index) {
+    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
 namespace {
 
 Qt::Alignment horizontal(Align align) {
@@ -46,11 +50,6 @@ QString breakAfterLeadingBlanks(const QString& text, const QWidget* label) {
     if (metrics.horizontalAdvance(text.left(wordEnd)) <= label->contentsRect().width())
         return text;
     return text.left(blanks) + u'\n' + text.mid(blanks);
-}
-
-QString objectName(const ControlDesign& d) {
-    const QString name = QString::fromLatin1(d.name);
-    return d.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(d.index);
 }
 
 QWidget* createWidget(const ControlDesign& d, QWidget* parent) {
@@ -112,8 +111,7 @@ Control::Control(const ControlDesign& d, QWidget* parent)
       opaque_(!d.transparent && (d.back.has_value() || kind_ != Kind::Picture)),
       stretch_(d.stretch) {
     widget_ = createWidget(d, parent);
-    useClassicStyle(widget_);
-    widget_->setObjectName(objectName(d));
+    widget_->setObjectName(controlKey(QString::fromLatin1(d.name), d.index));
     if (d.font.family || d.font.points > 0)
         widget_->setFont(designFont(d.font));
     if (kind_ == Kind::Label && QFontMetrics(widget_->font()).height() > toPixels(height_)) {
@@ -261,7 +259,7 @@ void Control::applyColours() {
         widget_->setAutoFillBackground(opaque_);
         break;
     }
-    widget_->setPalette(sharedPalette(palette));
+    widget_->setPalette(palette);
 }
 
 void Control::setPicture(Picture picture) {
@@ -322,26 +320,26 @@ void Control::setChecked(bool checked) {
         return;
     // Chosen by a handler, not by the player: no click of its own.
     const QSignalBlocker quiet(widget_);
-    static_cast<QRadioButton*>(widget_)->setChecked(checked);
+    auto* option = static_cast<QRadioButton*>(widget_);
+    option->setChecked(checked);
+    if (auto* group = static_cast<OptionGroup*>(option->group()))
+        group->accepted = group->checkedButton();
 }
 
 namespace {
 
-// The option button that has just given way to another of its group: Qt
-// unchecks it just before the new one reports being chosen.
-QPointer<QRadioButton> gaveWay;
-
-// Puts back the choice from before `option` was chosen.
+// Puts back the choice that the screen last accepted, if any, in place of
+// `option`, whose choosing its handler refused.
 void takeBack(QRadioButton* option) {
-    const QPointer<QRadioButton> before = gaveWay;
+    auto* group = static_cast<OptionGroup*>(option->group());
     const QSignalBlocker quiet(option);
-    if (before && before->parentWidget() == option->parentWidget()) {
-        const QSignalBlocker quietToo(before.data());
-        before->setChecked(true);
-    } else { // none was chosen: a group's choice cannot be undone otherwise
-        option->setAutoExclusive(false);
+    if (group && group->accepted && group->accepted != option) {
+        const QSignalBlocker quietToo(group->accepted.data());
+        group->accepted->setChecked(true);
+    } else if (group) { // none was chosen: a group's choice cannot be undone otherwise
+        group->setExclusive(false);
         option->setChecked(false);
-        option->setAutoExclusive(true);
+        group->setExclusive(true);
     }
 }
 
@@ -355,13 +353,12 @@ void Control::onClick(std::function<bool()> handler) {
         // An option button reports being chosen, however it was chosen: by
         // the mouse, the keyboard or assistive technology.
         QObject::connect(option, &QRadioButton::toggled, option, [h, option](bool on) {
-            if (!on) {
-                gaveWay = option;
-                return;
-            }
+            if (!on)
+                return; // the one that gave way; the chosen one reports
             if (!h())
                 takeBack(option);
-            gaveWay = nullptr;
+            else if (auto* group = static_cast<OptionGroup*>(option->group()))
+                group->accepted = group->checkedButton(); // as the handler left it
         });
     else if (auto* button = qobject_cast<QAbstractButton*>(widget_))
         QObject::connect(button, &QAbstractButton::clicked, button, h);

@@ -96,4 +96,9 @@ class Control {
     int barMax_ = 100, barValue_ = 0;
 };
 
+// A control's name and, in a control array, its index: "na" and 0 give
+// "na(0)"; a single control (index -1) is its name. The widget's object name
+// and the key the window finds it by.
+QString controlKey(const QString& name, int index);
+
 } // namespace forms

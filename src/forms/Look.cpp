@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Look.h"
 
-#include <QHash>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QWidget>
 
 namespace forms {
 
@@ -100,18 +99,6 @@ class ClassicStyle : public QProxyStyle {
     }
 };
 
-QByteArray coloursOf(const QPalette& palette) {
-    QByteArray key;
-    key.reserve(qsizetype(QPalette::NColorGroups) * QPalette::NColorRoles * sizeof(QRgb));
-    for (int group = 0; group < QPalette::NColorGroups; ++group)
-        for (int role = 0; role < QPalette::NColorRoles; ++role) {
-            const QRgb rgba =
-                palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)).rgba();
-            key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
-        }
-    return key;
-}
-
 } // namespace
 
 const QPalette& classicPalette() {
@@ -119,29 +106,13 @@ const QPalette& classicPalette() {
     return palette;
 }
 
-QPalette sharedPalette(const QPalette& palette) {
-    // The designs and handlers use a few dozen colour sets; the bound only
-    // guards against a screen that would paint with ever new colours.
-    constexpr qsizetype kMostPalettes = 512;
-    static QHash<QByteArray, QPalette> shared;
-    const QByteArray key = coloursOf(palette);
-    if (const auto it = shared.constFind(key); it != shared.constEnd())
-        return *it;
-    if (shared.size() >= kMostPalettes)
-        shared.clear();
-    return *shared.insert(key, palette);
-}
-
-QStyle* classicStyle() {
-    // Lives as long as the program: widgets of any window may use it.
-    static QStyle* const style = new ClassicStyle;
-    return style;
-}
-
-void useClassicStyle(QWidget* widget) {
-    widget->setStyle(classicStyle());
-    for (QWidget* child : widget->findChildren<QWidget*>())
-        child->setStyle(classicStyle());
+void installClassicLook() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return; // no widgets to paint
+    // Once: a new style would make every widget polish itself again.
+    if (!dynamic_cast<ClassicStyle*>(QApplication::style()))
+        QApplication::setStyle(new ClassicStyle); // the application owns it
+    QApplication::setPalette(classicPalette());
 }
 
 } // namespace forms

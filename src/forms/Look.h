@@ -7,25 +7,16 @@
 
 #include <QPalette>
 
-class QStyle;
-class QWidget;
-
 namespace forms {
 
 // The classic system colours, every role of every group set, so that nothing
 // of the desktop's palette shows through. Disabled captions are grey.
 const QPalette& classicPalette();
 
-// The one palette object for the colours of `palette`. The style keeps the
-// faces it has drawn by palette object; a control built again on the next
-// opening of its screen is given the same object, and its faces are drawn
-// from that store instead of filling it anew.
-QPalette sharedPalette(const QPalette& palette);
-
-// The style every window and control paints with.
-QStyle* classicStyle();
-
-// Gives `widget` and every widget inside it the classic style.
-void useClassicStyle(QWidget* widget);
+// Makes the classic look the application's: its palette, and one style,
+// Fusion with the classic toolkit's details. Every window, control and box
+// takes them from the application. A runtime installs it when made, so that
+// tests and snapshots, which do not start as the program does, look the same.
+void installClassicLook();
 
 } // namespace forms

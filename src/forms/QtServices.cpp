@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/QtServices.h"
 
-#include "forms/Look.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -47,13 +45,11 @@ QString title() {
     return QStringLiteral("ワクモコ");
 }
 
-// The boxes look like the screens they stand in front of, whatever the
-// desktop's theme, and are dialogs: a title and a close button at most.
+// The boxes are dialogs: a title and a close button at most. They take the
+// classic look from the application, like the screens they stand in front of.
 void prepare(QDialog& box, Qt::WindowFlags buttons = Qt::WindowCloseButtonHint) {
     box.setWindowTitle(title());
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | buttons);
-    box.setPalette(classicPalette());
-    useClassicStyle(&box);
 }
 
 // Runs a box made as a child of its owner's window (a transient window that
@@ -112,7 +108,7 @@ QString QtBoxes::input(QWidget* owner, const QString& prompt, int maxLength) {
     dialog->setInputMode(QInputDialog::TextInput);
     if (auto* edit = dialog->findChild<QLineEdit*>())
         edit->setMaxLength(maxLength);
-    prepare(*dialog); // once its widgets are made
+    prepare(*dialog);
     QString typed;
     QObject::connect(dialog, &QInputDialog::textValueSelected, dialog,
                      [&typed](const QString& text) { typed = text; });

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Runtime.h"
 
+#include "forms/Look.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
 namespace forms {
 
 Runtime::Runtime(Services services, bool showWindows)
-    : services_(services), showWindows_(showWindows), onEnd_([] { QCoreApplication::quit(); }) {}
+    : services_(services), showWindows_(showWindows), onEnd_([] { QCoreApplication::quit(); }) {
+    installClassicLook();
+}
 
 Runtime::~Runtime() {
     ending_ = true;
@@ -20,7 +24,8 @@ Runtime::~Runtime() {
 
 Screen& Runtime::screen(const QString& name) const {
     const auto it = screens_.find(name);
-    Q_ASSERT_X(it != screens_.end(), "Runtime::screen", qPrintable(name));
+    if (it == screens_.end()) // a fault in the program, in every build
+        qFatal("No screen named %s", qPrintable(name));
     return *it->second;
 }
 

@@ -25,19 +25,27 @@ Window* Screen::controlWindow() const {
     return window_ ? window_.data() : closed_.data();
 }
 
+// A name that the design lacks, or a screen that was never opened, is a
+// fault in the program: it stops here with the name, in every build, rather
+// than going on with a null control.
 Control& Screen::c(const char* name, int index) {
+    const QString key = controlKey(QString::fromLatin1(name), index);
     Window* window = controlWindow();
-    Q_ASSERT_X(window, "Screen::c", "the screen is closed");
-    Control* control = window->control(controlKey(QString::fromLatin1(name), index));
-    Q_ASSERT_X(control, "Screen::c", name);
+    if (!window)
+        qFatal("Screen %s is not open: no control %s", qPrintable(this->name()), qPrintable(key));
+    Control* control = window->control(key);
+    if (!control)
+        qFatal("Screen %s has no control %s", qPrintable(this->name()), qPrintable(key));
     return *control;
 }
 
 Timer& Screen::timer(const char* name) {
     Window* window = controlWindow();
-    Q_ASSERT_X(window, "Screen::timer", "the screen is closed");
+    if (!window)
+        qFatal("Screen %s is not open: no timer %s", qPrintable(this->name()), name);
     Timer* t = window->timer(QString::fromLatin1(name));
-    Q_ASSERT_X(t, "Screen::timer", name);
+    if (!t)
+        qFatal("Screen %s has no timer %s", qPrintable(this->name()), name);
     return *t;
 }
 
@@ -135,7 +143,7 @@ void Screen::destroy() {
     Window* window = window_;
     window_ = nullptr;
     closed_ = window;
-    window->stopTimers();
+    window->detachTimers();
     window->onCloseBox = nullptr;
     window->hide();
     // A handler of this window, or one that opened a box below it, may still

@@ -1,13 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Widgets for the control kinds that Qt lacks as such: labels and pictures that
-// can be clicked, and a line.
+// can be clicked, a line, and the group of a window's option buttons.
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace forms {
+
+// The option buttons of one window: one of them at most is chosen. It
+// remembers the choice that the screen last accepted, which a choice its
+// handler refused goes back to.
+class OptionGroup : public QButtonGroup {
+  public:
+    using QButtonGroup::QButtonGroup;
+    QPointer<QAbstractButton> accepted;
+};
 
 // A label or picture that reports clicks, the second click of a double-click
 // included.

@@ -7,15 +7,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 
 #include <algorithm>
 
 namespace forms {
-
-QString controlKey(const QString& name, int index) {
-    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
-}
 
 QPoint keptInside(const QRect& window, const QRect& area) {
     const auto axis = [](int at, int length, int areaStart, int areaLength) {
@@ -42,7 +39,7 @@ QRect availableAreaAround(const QRect& wanted) {
 
 } // namespace
 
-Window::Window(const ScreenDesign& design) {
+Window::Window(const ScreenDesign& design) : options_(new OptionGroup(this)) {
     setObjectName(QString::fromLatin1(design.name));
     setWindowTitle(QString::fromUtf8(design.caption));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -56,9 +53,8 @@ Window::Window(const ScreenDesign& design) {
     setFixedSize(inner);
     if (design.picture)
         picture_ = loadPicture(design.picture)->pixmap;
-    // The classic colours and style, whatever the desktop's theme; the
-    // controls take their own.
-    useClassicStyle(this);
+    // The classic colours (the application's) with the design's text
+    // colour; the controls take their own.
     QPalette p = classicPalette();
     if (design.fore)
         p.setColor(QPalette::WindowText, toQColor(*design.fore, p));
@@ -81,6 +77,10 @@ Timer* Window::timer(const QString& name) const {
 
 void Window::addControl(std::unique_ptr<Control> control) {
     byKey_[controlKey(control->name(), control->index())] = control.get();
+    if (auto* option = qobject_cast<QRadioButton*>(control->widget())) {
+        options_->addButton(option);
+        options_->accepted = options_->checkedButton();
+    }
     controls_.push_back(std::move(control));
 }
 
@@ -89,7 +89,7 @@ void Window::addTimer(std::unique_ptr<Timer> timer) {
     timers_[name] = std::move(timer);
 }
 
-void Window::stopTimers() {
+void Window::detachTimers() {
     for (auto& [name, timer] : timers_)
         timer->detach();
 }
@@ -111,7 +111,9 @@ void Window::paintEvent(QPaintEvent* event) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    event->ignore(); // the screen decides: closing it hides and deletes this window
+    // The screen decides: closing it hides this window, which the runtime
+    // frees once no handler runs.
+    event->ignore();
     if (onCloseBox)
         onCloseBox();
 }

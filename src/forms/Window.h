@@ -6,6 +6,7 @@
 #include "forms/Control.h"
 #include "forms/Design.h"
 #include "forms/Timer.h"
+#include "forms/Widgets.h"
 
 #include <QWidget>
 
@@ -26,13 +27,15 @@ class Window : public QWidget {
     Timer* timer(const QString& name) const;
     void addControl(std::unique_ptr<Control> control);
     void addTimer(std::unique_ptr<Timer> timer);
-    // Timers stop for good when the screen closes; the widgets go later.
-    void stopTimers();
+    // Takes every timer off the clock for good when the screen closes: they
+    // keep their settings for a handler still running but never tick again.
+    // The widgets go later, when the runtime frees the window.
+    void detachTimers();
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 
     void setBackColour(Colour colour);
     // Called when the player closes the window with its close box; cleared
-    // when the screen closes the window itself.
+    // when the screen closes, which only hides the window.
     std::function<void()> onCloseBox;
 
   protected:
@@ -43,6 +46,7 @@ class Window : public QWidget {
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<QString, Control*> byKey_;
     std::map<QString, std::unique_ptr<Timer>> timers_;
+    OptionGroup* options_; // the window's option buttons, one of them chosen at most
     QPixmap picture_;
 };
 
@@ -50,8 +54,5 @@ class Window : public QWidget {
 // just inside; along a side where it is larger than the area, at the area's
 // start, so that its title and the left end stay in reach.
 QPoint keptInside(const QRect& window, const QRect& area);
-
-// "na" and 0 give "na(0)"; a single control is its name.
-QString controlKey(const QString& name, int index);
 
 } // namespace forms

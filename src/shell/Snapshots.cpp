@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Snapshots.h"
 
-#include "forms/TestServices.h"
-#include "shell/Game.h"
+#include "shell/ScriptedGame.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -29,32 +26,6 @@ QPixmap grabScreen(QWidget* window) {
 
 namespace {
 
-// A game on the scripted services, with a workbook of its own.
-struct ScratchGame : forms::ScriptedServices {
-    explicit ScratchGame(const QString& book) : game(services(), book, false) {
-        game.runtime().setOnEnd([] {});
-    }
-    forms::Runtime& rt() { return game.runtime(); }
-    forms::Control& c(const char* screen, const char* control, int index = -1) {
-        return rt().screen(QString::fromLatin1(screen)).c(control, index);
-    }
-    // A press and release of the left mouse button, as the player clicks.
-    void click(const char* screen, const char* control, int index = -1) {
-        forms::Control& target = c(screen, control, index);
-        if (!target.visible() || !target.enabled())
-            return;
-        QWidget* w = target.widget();
-        const QPointF centre = QRectF(w->rect()).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, centre, w->mapToGlobal(centre), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(w, &event);
-        }
-    }
-    Game game;
-};
-
 // Writes the picture through a temporary file, so that a failure leaves no
 // half-written picture, and says why it failed.
 QString savePicture(const QPixmap& picture, const QString& path) {
@@ -73,10 +44,10 @@ QString savePicture(const QPixmap& picture, const QString& path) {
 struct Moment {
     const char* file;
     const char* screen;
-    std::function<void(ScratchGame&)> play;
+    std::function<void(ScriptedGame&)> play;
 };
 
-void moleGameUnderWay(ScratchGame& g) {
+void moleGameUnderWay(ScriptedGame& g) {
     g.rt().open(QStringLiteral("moguramain"));
     g.click("moguramain", "Command1");
     // Seven seconds in, with every creature that showed up hit.
@@ -88,7 +59,7 @@ void moleGameUnderWay(ScratchGame& g) {
     }
 }
 
-void slotReelsSpinning(ScratchGame& g) {
+void slotReelsSpinning(ScriptedGame& g) {
     g.rt().open(QStringLiteral("surotomain"));
     g.click("surotomain", "Command4"); // START
     g.clock.advance(1300);
@@ -96,8 +67,8 @@ void slotReelsSpinning(ScratchGame& g) {
     g.clock.advance(300);
 }
 
-void boutInTheArena(ScratchGame& g) {
-    ranking::SharedVariables& shared = g.game.shared();
+void boutInTheArena(ScriptedGame& g) {
+    ranking::SharedVariables& shared = g.shared();
     shared.taisen = 3; // the strongest opponent, who stays standing
     shared.myname = QStringLiteral("ワクモコ");
     shared.myhpp = 460;
@@ -115,7 +86,7 @@ void boutInTheArena(ScratchGame& g) {
     }
 }
 
-void filledRankingBoard(ScratchGame& g) {
+void filledRankingBoard(ScriptedGame& g) {
     const struct {
         const char* name;
         qint16 score;
@@ -124,7 +95,7 @@ void filledRankingBoard(ScratchGame& g) {
                    {"はなこ", 168, "スシがおいしい"},
                    {"たろう", 121, "つぎは勝つ"}};
     for (const auto& e : entries) {
-        ranking::SharedVariables& shared = g.game.shared();
+        ranking::SharedVariables& shared = g.shared();
         shared.newna = QString::fromUtf8(e.name);
         shared.newpnt = e.score;
         shared.newkomen = QString::fromUtf8(e.comment);
@@ -162,7 +133,8 @@ SnapshotResult writeSnapshots(const QString& dir) {
         return result.error.isEmpty();
     };
 
-    ScratchGame designs(scratch.filePath(QStringLiteral("ランキング.xlsx")));
+    ScriptedGame designs(scratch.filePath(QStringLiteral("ランキング.xlsx")),
+                         /*showWindows=*/false);
     for (const QString& name : designs.rt().screenNames()) {
         designs.rt().open(name);
         forms::Screen& screen = designs.rt().screen(name);
@@ -172,7 +144,7 @@ SnapshotResult writeSnapshots(const QString& dir) {
     }
     for (const Moment& moment : kMoments) {
         QTemporaryDir own; // each moment starts from an empty workbook
-        ScratchGame game(own.filePath(QStringLiteral("ランキング.xlsx")));
+        ScriptedGame game(own.filePath(QStringLiteral("ランキング.xlsx")), /*showWindows=*/false);
         moment.play(game);
         forms::Screen& screen = game.rt().screen(QString::fromLatin1(moment.screen));
         if (screen.isOpen() && !save(screen, QString::fromLatin1(moment.file)))

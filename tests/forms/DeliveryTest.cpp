@@ -5,7 +5,6 @@
 // every handler below it, has returned.
 
 #include "Harness.h"
-#include "Presses.h"
 
 #include "forms/Runtime.h"
 #include "ikusei/IkuseiSelect.h"
@@ -24,9 +23,9 @@ const struct Way {
     const char* name;
     void (*press)(QWidget*);
 } kWays[] = {
-    {"assistive technology", presses::accessiblePress},
-    {"mouse", presses::mouseClick},
-    {"keyboard", presses::keyClick},
+    {"assistive technology", shell::presses::accessiblePress},
+    {"mouse", shell::presses::mouseClick},
+    {"keyboard", shell::presses::keyClick},
 };
 
 } // namespace
@@ -87,7 +86,7 @@ TEST(OneHandlerAtATime, AnOptionChosenWhileABoxIsOpenIsTakenBack) {
         SCOPED_TRACE(way.name);
         h.boxes.onMessage = [&](const QString&) {
             way.press(h.c("ikuseitute", "Option4").widget());
-            presses::accessibleAction(h.c("ikuseitute", "Option2").widget()); // "Toggle"
+            shell::presses::accessibleAction(h.c("ikuseitute", "Option2").widget()); // "Toggle"
         };
         h.click("ikusei1", "Command1");
         EXPECT_EQ(checked(), QStringList{}) << "none was chosen, none is";
@@ -96,7 +95,7 @@ TEST(OneHandlerAtATime, AnOptionChosenWhileABoxIsOpenIsTakenBack) {
     h.boxes.onMessage = nullptr;
     h.click("ikuseitute", "Option3");
     h.boxes.onMessage = [&](const QString&) {
-        presses::accessibleAction(h.c("ikuseitute", "Option4").widget());
+        shell::presses::accessibleAction(h.c("ikuseitute", "Option4").widget());
     };
     h.click("ikusei1", "Command1");
     EXPECT_EQ(checked(), QStringList{u"Option3"_s});
@@ -116,7 +115,7 @@ TEST(OneHandlerAtATime, AHolePressedBeforeTheLastTickAndReleasedAfterItHitsNothi
         auto& field = h.screen("moguramain");
         QPointer<QWidget> hole = field.c("Image1", 3).widget();
         field.c("Image1", 3).setPicture(field.c("gazou", 1).picture()); // a mole
-        presses::mouseDown(hole);
+        shell::presses::mouseDown(hole);
         if (closeBox)
             field.window()->close();
         else
@@ -124,7 +123,7 @@ TEST(OneHandlerAtATime, AHolePressedBeforeTheLastTickAndReleasedAfterItHitsNothi
         ASSERT_FALSE(field.isOpen());
         ASSERT_TRUE(hole) << "freed only when control is back in the event loop";
         const int beeps = h.beeper.count;
-        presses::mouseUp(hole);
+        shell::presses::mouseUp(hole);
         EXPECT_EQ(h.beeper.count, beeps) << "no hit";
         Harness::flush();
         EXPECT_FALSE(hole) << "the closed window is freed";
@@ -195,7 +194,7 @@ TEST(OneHandlerAtATime, AHandlerGoesOnHarmlesslyAfterClosingItsScreenWhichIsFree
         h.advance(100);
         EXPECT_EQ(closer.ticks, 1);
         closer.closedWindow = closer.window();
-        presses::mouseClick(closer.c(button).widget());
+        shell::presses::mouseClick(closer.c(button).widget());
         EXPECT_TRUE(closer.stillThere) << "not freed under the handler";
         EXPECT_EQ(closer.seen, u"after close"_s);
         EXPECT_FALSE(closer.isOpen());
@@ -214,7 +213,7 @@ TEST(OneHandlerAtATime, ReopeningAScreenInItsOwnHandlerBuildsAFreshWindow) {
     h.open("closer");
     QPointer<QWidget> first = closer.window();
     QWidget* firstButton = closer.c("Command2").widget();
-    presses::mouseClick(firstButton);
+    shell::presses::mouseClick(firstButton);
     Harness::flush();
     EXPECT_FALSE(first);
     ASSERT_TRUE(closer.isOpen());

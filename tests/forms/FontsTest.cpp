@@ -2,6 +2,7 @@
 // The faces that the designs' fonts resolve to, the same under any locale.
 
 #include "forms/Fonts.h"
+#include "RequiredTools.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -49,7 +50,7 @@ TEST(Fonts, EachDesignFontDrawsWithItsInstalledFace) {
 
 TEST(Fonts, AJapaneseLocaleResolvesTheSameFaces) {
     if (!localeAvailable("ja_JP.UTF-8"))
-        GTEST_SKIP() << "the ja_JP.UTF-8 locale is not generated here";
+        SKIP_WITHOUT_TOOL("the ja_JP.UTF-8 locale is not generated here");
     if (qEnvironmentVariableIsSet("WAKUMOKO_FONTS_CHILD"))
         GTEST_SKIP() << "already the run under the Japanese locale";
     // The locale reaches fontconfig only when a program starts, so the face

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QStyle>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,20 @@ struct OneControl {
 
     Window window;
     Control control;
+};
+
+// Puts the application's palette and style back as they were when it goes.
+struct ApplicationLookKept {
+    const QPalette palette = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    ApplicationLookKept() = default;
+    ApplicationLookKept(const ApplicationLookKept&) = delete;
+    ApplicationLookKept& operator=(const ApplicationLookKept&) = delete;
+    ~ApplicationLookKept() {
+        QStyle* again = QStyleFactory::create(style);
+        QApplication::setStyle(again ? again : QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(palette);
+    }
 };
 
 QPalette darkPalette() {
@@ -176,20 +191,20 @@ TEST(DisabledControls, APictureShowsItsPictureUnchanged) {
 
 TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
     // The desktop's theme reaches a program as the application's palette and
-    // style; the screens keep their own.
+    // style; the game puts its own in their place.
     // The first opening of a screen in a process may place a caption a pixel
     // apart from later ones (fonts still being loaded), so the plain pictures
     // are taken once everything has been open once.
     QTemporaryDir warmUp, plain, dark, restyled;
     ASSERT_GT(shell::writeSnapshots(warmUp.path()).written, 0);
     ASSERT_GT(shell::writeSnapshots(plain.path()).written, 0);
-    const QPalette saved = QApplication::palette();
-    QApplication::setPalette(darkPalette());
-    ASSERT_GT(shell::writeSnapshots(dark.path()).written, 0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    ASSERT_GT(shell::writeSnapshots(restyled.path()).written, 0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(saved);
+    {
+        const ApplicationLookKept kept; // also when an assertion returns early
+        QApplication::setPalette(darkPalette());
+        ASSERT_GT(shell::writeSnapshots(dark.path()).written, 0);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        ASSERT_GT(shell::writeSnapshots(restyled.path()).written, 0);
+    }
 
     const QStringList names = snapshotNames(plain.path());
     EXPECT_EQ(snapshotNames(dark.path()), names);
@@ -201,21 +216,4 @@ TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
         EXPECT_EQ(differingPixels(QImage(QDir(restyled.path()).filePath(name)), expected), 0)
             << name.toStdString() << " under another style";
     }
-}
-
-TEST(Look, AScreenOpenedAgainPaintsWithTheSamePaletteObjects) {
-    // The style keeps the faces it has drawn by palette object: a screen built
-    // with new objects at every opening would fill that store without end.
-    Harness h;
-    const auto keys = [&] {
-        h.open("renda");
-        std::vector<qint64> k;
-        for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
-            k.push_back(h.c("renda", name).widget()->palette().cacheKey());
-        h.rt().endSystem();
-        h.flush();
-        return k;
-    };
-    const std::vector<qint64> first = keys();
-    EXPECT_EQ(keys(), first);
 }

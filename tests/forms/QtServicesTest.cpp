@@ -4,6 +4,7 @@
 // of the screen that opened them.
 
 #include "forms/QtServices.h"
+#include "forms/Look.h"
 #include "forms/Runtime.h"
 #include "forms/TestServices.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,10 +30,12 @@ struct SeenBox {
     QStringList labels;
     bool icon = false;
     QWidget* parent = nullptr;
+    QWindow* transientParent = nullptr; // what the window system is told it belongs to
     QRect geometry;
     Qt::WindowFlags flags;
     Qt::WindowModality modality = Qt::NonModal;
     bool stayedAfterClose = false;
+    bool classic = false; // the screens' colours and style, whatever the desktop's
 };
 
 SeenBox seen(QDialog* box) {
@@ -47,6 +51,12 @@ SeenBox seen(QDialog* box) {
     if (auto* message = qobject_cast<QMessageBox*>(box))
         s.icon = !message->iconPixmap().isNull();
     s.parent = box->parentWidget();
+    s.classic =
+        box->style() == QApplication::style() &&
+        box->palette().color(QPalette::Window) == classicPalette().color(QPalette::Window) &&
+        box->palette().color(QPalette::WindowText) == classicPalette().color(QPalette::WindowText);
+    if (box->windowHandle())
+        s.transientParent = box->windowHandle()->transientParent();
     s.geometry = box->frameGeometry();
     s.flags = box->windowFlags();
     s.modality = box->windowModality();
@@ -127,6 +137,8 @@ TEST(QtBoxes, SpeakJapaneseAndCarryTheProgramsName) {
         EXPECT_EQ(watch.boxes[i].title, QStringLiteral("ワクモコ")) << "box " << i;
     }
     EXPECT_FALSE(watch.boxes[2].icon) << "a message has no icon";
+    for (const SeenBox& box : watch.boxes)
+        EXPECT_TRUE(box.classic) << box.title.toStdString();
 }
 
 TEST(QtBoxes, EveryBoxStandsCentredInFrontOfTheWindowOfTheScreenThatOpenedIt) {
@@ -143,6 +155,7 @@ TEST(QtBoxes, EveryBoxStandsCentredInFrontOfTheWindowOfTheScreenThatOpenedIt) {
     for (size_t i = 0; i < watch.boxes.size(); ++i) {
         const SeenBox& box = watch.boxes[i];
         EXPECT_EQ(box.parent, b.window()) << "box " << i;
+        EXPECT_EQ(box.transientParent, b.window()->windowHandle()) << "box " << i;
         EXPECT_LE((box.geometry.center() - centre).manhattanLength(), 2)
             << "box " << i << " centred at " << box.geometry.center().x() << ","
             << box.geometry.center().y() << ", the window at " << centre.x() << "," << centre.y();

@@ -394,3 +394,49 @@ TEST(SlowWork, ABoxShowsOnlyWhenTheWorkLastsASecondAndNothingOfTheScreensRunsMea
     h.advance(100);
     EXPECT_EQ(probe.ticks, 1) << "the timer goes on afterwards";
 }
+
+TEST(NameLookupsDeathTest, AMisspeltNameStopsTheProgramWithTheNameInEveryBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the test program runs Qt's threads
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> lookUp;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"control", [](Harness& h) { h.c("probe", "Label9"); }, "probe has no control Label9"},
+        {"array index", [](Harness& h) { h.c("probe", "na", 7); },
+         "probe has no control na\\(7\\)"},
+        {"timer", [](Harness& h) { h.screen("probe").timer("Timer2"); },
+         "probe has no timer Timer2"},
+        {"closed screen", [](Harness& h) { h.c("main", "Command1"); }, "main is not open"},
+        {"screen", [](Harness& h) { h.rt().screen(QStringLiteral("proeb")); },
+         "No screen named proeb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(
+            {
+                Harness h;
+                h.rt().add<Probe>();
+                h.open("probe");
+                c.lookUp(h);
+            },
+            c.says)
+            << c.what;
+}
+
+TEST(OneHandlerAtATime, APressOnAClosedWindowNeverReachesTheScreenOpenedAfresh) {
+    Harness h;
+    auto& probe = h.rt().add<Probe>();
+    h.open("main");
+    h.open("probe");
+    const QPointer<QWidget> old = probe.c("na", 0).widget();
+    h.rt().close(probe);
+    h.open("probe"); // a fresh window, while the closed one waits to be freed
+    ASSERT_TRUE(old);
+    for (void (*press)(QWidget*) :
+         {shell::presses::mouseClick, shell::presses::keyClick, shell::presses::accessiblePress})
+        press(old);
+    EXPECT_TRUE(probe.clicked.empty());
+    h.click("probe", "na", 0);
+    EXPECT_EQ(probe.clicked, std::vector<int>{0});
+}

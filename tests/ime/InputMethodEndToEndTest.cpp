@@ -7,6 +7,7 @@
 
 #include "ImeTypist.h"
 #include "OpenpyxlRow.h"
+#include "RequiredTools.h"
 
 #include "forms/QtServices.h"
 #include "forms/TestServices.h"
@@ -97,7 +98,7 @@ TEST_P(InputMethodEndToEnd, NamesTypedInJapaneseReachTheWorkbook) {
     EXPECT_EQ(board.c("komen", 0).caption(), comment);
     const auto cells = openpyxlRow(path, 2, corner.nameColumn);
     if (!cells)
-        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+        SKIP_WITHOUT_TOOL("/usr/bin/python3 with openpyxl is not installed");
     EXPECT_EQ(*cells, (QStringList{u"'%1'"_s.arg(name), QString::number(corner.score),
                                    u"'%1'"_s.arg(comment)}))
         << log;

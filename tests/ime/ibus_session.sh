@@ -6,10 +6,15 @@
 # Qt's ibus plugin (shipped in libqt6gui6) serves the program's text boxes.
 # Everything lives in one temporary folder and ends with the command.
 #   tests/ime/ibus_session.sh build/tests/wakumoko_ime_tests
-# Exits 77 (ctest's "skipped") with the reason when a part is not installed.
+# Exits 77 (ctest's "skipped") with the reason when a part is not installed,
+# or fails with it where WAKUMOKO_REQUIRE_TOOLS=1.
 set -euo pipefail
 
 skip() {
+    if [ "${WAKUMOKO_REQUIRE_TOOLS:-}" = 1 ]; then
+        echo "FAILED: $* (WAKUMOKO_REQUIRE_TOOLS=1)"
+        exit 1
+    fi
     echo "SKIPPED: $*"
     exit 77
 }

@@ -5,6 +5,7 @@
 
 #include "Harness.h"
 #include "OpenpyxlRow.h"
+#include "RequiredTools.h"
 
 #include "mogura/MoguraResult.h"
 
@@ -58,7 +59,7 @@ TEST(MoguraEndToEnd, AGameFromTheMainMenuEndsInPlaceOneOfTheWorkbook) {
 
     const auto cells = openpyxlRow(h.rankingPath(), 2, 2);
     if (!cells)
-        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+        SKIP_WITHOUT_TOOL("/usr/bin/python3 with openpyxl is not installed");
     EXPECT_EQ(*cells,
               (QStringList{u"'もぐら名人'"_s, QString::number(total), u"'楽勝\\t\"=1+1\"'"_s}));
 

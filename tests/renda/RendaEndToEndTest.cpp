@@ -4,6 +4,7 @@
 
 #include "Harness.h"
 #include "OpenpyxlRow.h"
+#include "RequiredTools.h"
 
 #include "store/RankingBook.h"
 
@@ -67,7 +68,7 @@ TEST(RendaEndToEnd, TapsFromTheMainMenuEndInPlaceOneOfTheWorkbook) {
     // An independent reader of the file sees the same row.
     const auto cells = openpyxlRow(h.rankingPath(), 2, 7);
     if (!cells)
-        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+        SKIP_WITHOUT_TOOL("/usr/bin/python3 with openpyxl is not installed");
     EXPECT_EQ(*cells, (QStringList{u"'たろう'"_s, u"37"_s, u"'ミジンコ'"_s}));
 }
 

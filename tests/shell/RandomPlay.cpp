@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RandomPlay.h"
 
-#include "Presses.h"
+#include "shell/ScriptedGame.h"
 
 #include "forms/Window.h"
 
@@ -214,24 +214,24 @@ void RandomPlay::press() {
     const int how = below(100);
     if (how < 35) {
         note("click " + what);
-        presses::mouseClick(w);
+        shell::presses::mouseClick(w);
     } else if (how < 48) {
         note("mouse down on " + what);
-        presses::mouseDown(w);
+        shell::presses::mouseDown(w);
         mouseDown_.emplace_back(w);
     } else if (how < 60) {
         note("space on " + what);
-        presses::keyClick(w);
+        shell::presses::keyClick(w);
     } else if (how < 66) {
         note("space down on " + what);
-        presses::key(w, QEvent::KeyPress);
+        shell::presses::key(w, QEvent::KeyPress);
         keyDown_.emplace_back(w);
     } else {
         const int action = below(3);
         note("accessible action " + std::to_string(action) + " on " + what);
-        if (presses::accessibleAction(w, action)) {
+        if (shell::presses::accessibleAction(w, action)) {
             if (chance(0.5))
-                presses::landAnimatedClicks(w);
+                shell::presses::landAnimatedClicks(w);
             else
                 animating_.emplace_back(w);
         }
@@ -255,11 +255,11 @@ void RandomPlay::releaseLater() {
     held.list->erase(held.list->begin() + qsizetype(i));
     note(held.what + describe(w));
     if (held.list == &mouseDown_)
-        presses::mouseUp(w);
+        shell::presses::mouseUp(w);
     else if (held.list == &keyDown_)
-        presses::key(w, QEvent::KeyRelease);
+        shell::presses::key(w, QEvent::KeyRelease);
     else
-        presses::landAnimatedClicks(w);
+        shell::presses::landAnimatedClicks(w);
 }
 
 void RandomPlay::closeAWindow() {

@@ -64,7 +64,13 @@ TEST_P(RandomPlayTest, BreaksNoRuleAndNeverCrashes) {
     play::RandomPlay player{quint64(GetParam())};
     const int actions = actionsPerSeed();
     EXPECT_TRUE(player.play(actions)) << player.failure() << "\n" << player.trail();
-    EXPECT_GE(player.actionsDone(), actions);
+    // A player stuck on the main menu breaks no rule either: in the thousand
+    // actions of a seed, every corner's menu and its play were reached.
+    const QStringList seen = player.screensSeen();
+    for (const char* screen : {"renda", "rendamain", "mogura", "moguramain", "suroto", "surotomain",
+                               "ikusei", "ikusei1"})
+        EXPECT_TRUE(actions < 1000 || seen.contains(QString::fromLatin1(screen)))
+            << screen << " never reached; seen: " << seen.join(u' ').toStdString();
     std::printf("seed %d: %ld actions, %d boxes, %d restarts, screens: %s\n", GetParam(),
                 player.actionsDone(), player.boxesSeen(), player.restarts(),
                 qPrintable(player.screensSeen().join(u' ')));

@@ -4,16 +4,30 @@
 # position opens there where it fits and inside the screen where it would not,
 # at any scale, and carries the program's icon (_NET_WM_ICON); where Qt's GTK
 # theme is installed, GTK's dark theme changes no screen.
-# Exits 77 (skipped) where Xvfb, xdotool, xwininfo or xprop are missing.
+# Exits 77 (skipped), saying what is missing, where Xvfb, xdotool, xwininfo
+# or xprop are missing, or the dark theme could not be checked (no GTK theme
+# plugin or no ImageMagick compare); where WAKUMOKO_REQUIRE_TOOLS=1, a
+# missing tool is a failure instead.
 
 set -u
 program="$1"
+skipped=""
+missing() {
+    if [ "${WAKUMOKO_REQUIRE_TOOLS:-}" = 1 ]; then
+        echo "FAIL $* (WAKUMOKO_REQUIRE_TOOLS=1)"
+        failures=$((failures + 1))
+    else
+        echo "SKIPPED: $*"
+        skipped="$skipped; $*"
+    fi
+}
+failures=0
 for tool in Xvfb xdotool xwininfo xprop; do
-    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+    command -v "$tool" >/dev/null || missing "no $tool"
 done
+[ -z "$skipped" ] && [ "$failures" = 0 ] || exit $((failures > 0 ? 1 : 77))
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 scratch="$(mktemp -d)"
-failures=0
 xvfb=""
 app=""
 cleanup() {
@@ -67,8 +81,11 @@ check 800x600 1 ikuseitougi 151 110 471 446  # fits a small screen
 check 800x600 2 main 0 6 1010 594            # wider than the screen: at its left
 check 1280x1024 2 ikuseitougi 302 132 942 892 # fits exactly at the bottom
 # Under GTK's dark theme every screen looks as it does offscreen by default.
-if compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null &&
-    command -v compare >/dev/null; then
+if ! compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null; then
+    missing "dark theme not checked: no Qt GTK theme plugin (qt6-gtk-platformtheme)"
+elif ! command -v compare >/dev/null; then
+    missing "dark theme not checked: no compare (imagemagick)"
+else
     QT_QPA_PLATFORM=offscreen "$program" --snapshot "$scratch/plain" >/dev/null 2>&1
     exec {fd}<> <(:)
     Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -93,4 +110,6 @@ if compgen -G "/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so" >/dev/null &&
     [ "$shown" -gt 0 ] || { echo "FAIL no snapshots"; failures=$((failures + 1)); }
     echo "gtk3 dark theme: $shown screens compared"
 fi
-exit $((failures > 0))
+[ "$failures" -gt 0 ] && exit 1
+[ -n "$skipped" ] && exit 77
+exit 0

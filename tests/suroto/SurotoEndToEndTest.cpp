@@ -4,6 +4,7 @@
 // independent reader.
 
 #include "OpenpyxlRow.h"
+#include "RequiredTools.h"
 #include "SlotMachine.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,6 @@ TEST(SurotoEndToEnd, AGameFromTheMainMenuEndsInPlaceOneOfTheSlotColumns) {
 
     const auto cells = openpyxlRow(h.rankingPath(), 2, 12);
     if (!cells)
-        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+        SKIP_WITHOUT_TOOL("/usr/bin/python3 with openpyxl is not installed");
     EXPECT_EQ(*cells, (QStringList{u"'はなこ'"_s, u"25"_s, u"'7が揃わない'"_s}));
 }
