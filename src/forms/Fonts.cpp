@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Fonts.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace forms {
 
@@ -74,6 +76,30 @@ QStringList facesToSet(const QStringList& substitutes) {
     return faces;
 }
 
+// With none of the faces the designs map to installed, Qt draws every
+// caption in whatever face fontconfig offers, which for Japanese text is
+// often none: rows of empty boxes. Said once, on stderr, with the remedy.
+void warnIfNoFaceIsInstalled() {
+    static const bool checked = [] {
+        QStringList faces;
+        for (const Substitute& s : kSubstitutes)
+            faces += s.faces;
+        faces += kLastResort;
+        faces.removeDuplicates();
+        if (std::none_of(faces.begin(), faces.end(), isInstalled)) {
+            const QString line =
+                QCoreApplication::translate(
+                    "Fonts", "wakumoko: none of the Japanese fonts is installed (%1); captions "
+                             "will show as empty boxes: install fonts-ipafont-gothic")
+                    .arg(faces.join(QStringLiteral(", ")));
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
 } // namespace
 
 QStringList substitutesFor(const QString& designFamily) {
@@ -97,6 +123,7 @@ QFont designFont(const FontSpec& wanted) {
 }
 
 QFont defaultFont() {
+    warnIfNoFaceIsInstalled();
     QFont font;
     font.setFamilies(facesToSet(substitutesFor(QStringLiteral("ＭＳ Ｐゴシック"))));
     font.setPixelSize(12);
