@@ -6,7 +6,10 @@
 // no session bus and with one of their own, then each one's CPU at its first
 // frame, its idle CPU and its peak memory.
 //
-//   xvfb-run -a build/bench/menu_bench [--runs 15] [--seconds 2] [--warmup 1]
+//   xvfb-run -a build/bench/menu_bench [--runs 15] [--seconds 2] [--warmup 1] [--program PATH]
+//
+// --program measures another build of the program (e.g. one from before a
+// change) in place of the one beside this bench.
 //
 // The frame is seen from outside: this program watches the X server for the
 // windows the child creates (X DAMAGE on each), and the first drawing into a
@@ -20,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +57,14 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+const char* textOption(int argc, char** argv, const char* name, const char* fallback) {
+    const char* value = fallback;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], name))
+            value = argv[++i];
+    return value;
+}
+
 int intOption(int argc, char** argv, const char* name, int fallback) {
     int value = fallback;
     for (int i = 1; i + 1 < argc; ++i)
@@ -61,8 +73,9 @@ int intOption(int argc, char** argv, const char* name, int fallback) {
     return value;
 }
 
-// The processor time a process's threads have used so far, in ms, as the
-// scheduler counts it (to the nanosecond, where /proc/PID/stat counts ticks).
+// The processor time a process's live threads have used so far, in ms, as
+// the scheduler counts it (to the nanosecond, where /proc/PID/stat counts
+// ticks).
 double cpuMsOf(pid_t pid) {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     double ns = 0;
@@ -147,7 +160,8 @@ class Display {
     bool usable() const { return usable_; }
 
     // Spawns `argv` with `env`; waits for its first frame (at most
-    // `timeoutMs`), then `seconds` more of idling; ends it.
+    // `timeoutMs`), then `seconds` more of idling; ends it at once (SIGKILL,
+    // so that no clean-up counts).
     Sample measure(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    int seconds, double timeoutMs) {
         std::vector<char*> args, vars;
@@ -166,21 +180,28 @@ class Display {
             return s;
         }
         const double framed = waitForFirstFrame(pid, spawned + timeoutMs);
+        double idleCpuMs = 0;
         if (framed > 0) {
             s.startupMs = framed - spawned;
-            s.startupCpuMs = cpuMsOf(pid);
             if (seconds > 0) {
+                const double before = cpuMsOf(pid);
                 std::this_thread::sleep_for(std::chrono::seconds(seconds));
-                s.idleCpuPerS = (cpuMsOf(pid) - s.startupCpuMs) / seconds;
+                idleCpuMs = cpuMsOf(pid) - before;
+                s.idleCpuPerS = idleCpuMs / seconds;
             }
             s.peakMb = peakMbOf(pid);
             s.ok = true;
         } else {
             std::fprintf(stderr, "menu_bench: no frame from %s\n", args[0]);
         }
-        kill(pid, SIGTERM);
+        kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage used{};
+        wait4(pid, &status, 0, &used);
+        // Every thread's time, those that ended before the frame too, less
+        // the idle time after it.
+        s.startupCpuMs = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 +
+                         (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3 - idleCpuMs;
         drain();
         return s;
     }
@@ -297,7 +318,7 @@ int main(int argc, char** argv) {
     const std::string workbook = std::string(scratch) + "/ランキング.xlsx";
     const std::vector<std::string> programs[2] = {
         {WAKUMOKO_BARE_WINDOW},
-        {WAKUMOKO_PROGRAM, "--ranking", workbook},
+        {textOption(argc, argv, "--program", WAKUMOKO_PROGRAM), "--ranking", workbook},
     };
     const char* names[2] = {"bare Qt window", "wakumoko"};
 
