@@ -7,9 +7,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <mutex>
 
 namespace forms {
 
@@ -43,6 +47,12 @@ const Substitute* find(const QString& designFamily) {
     return nullptr;
 }
 
+// The font configuration being read by prepareFonts(), if it was called.
+std::shared_future<void>& fontConfiguration() {
+    static std::shared_future<void> reading;
+    return reading;
+}
+
 // Whether a face is installed, by the name it is known by in every locale.
 // Fontconfig lists a face by its name in the desktop's language when it has
 // one (IPAPMincho is "IPA P明朝" under a Japanese locale) and knows the other
@@ -51,6 +61,10 @@ bool isInstalled(const QString& face) {
     static QHash<QString, bool> known;
     if (const auto it = known.constFind(face); it != known.constEnd())
         return *it;
+    // Qt's font database would otherwise read the configuration a second
+    // time beside the thread still reading it.
+    if (fontConfiguration().valid())
+        fontConfiguration().wait();
     static const QStringList listedList = QFontDatabase::families();
     static const QSet<QString> listed(listedList.begin(), listedList.end());
     const bool installed = listed.contains(face) || QFontDatabase::hasFamily(face);
@@ -101,6 +115,22 @@ void warnIfNoFaceIsInstalled() {
 }
 
 } // namespace
+
+void prepareFonts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fontConfiguration() =
+            std::async(std::launch::async, [] {
+                // Fontconfig is the library Qt's GUI module resolves fonts
+                // with and is loaded with it; the game does not link it, so
+                // it is found among the loaded libraries. Where Qt uses
+                // another font system there is nothing to prepare.
+                using Init = int (*)();
+                if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+                    init();
+            }).share();
+    });
+}
 
 QStringList substitutesFor(const QString& designFamily) {
     const Substitute* s = find(designFamily);

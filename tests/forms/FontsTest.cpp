@@ -49,6 +49,17 @@ TEST(Fonts, EachDesignFontDrawsWithItsInstalledFace) {
     EXPECT_EQ(fallback.familyName(), QStringLiteral("Monapo")) << "controls without a font";
 }
 
+TEST(Fonts, PreparingTheConfigurationLateOrTwiceChangesNoFace) {
+    // The program prepares before any font exists; a late or second call
+    // must neither block nor change what the designs resolve to.
+    const QFont before = designFont({"ＤＦＰPOP体", 11.25, true});
+    prepareFonts();
+    prepareFonts();
+    const QFont after = designFont({"ＤＦＰPOP体", 11.25, true});
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QRawFont::fromFont(after).familyName(), QStringLiteral("SetoFont"));
+}
+
 TEST(Fonts, AJapaneseLocaleResolvesTheSameFaces) {
     if (!localeAvailable("ja_JP.UTF-8"))
         GTEST_SKIP() << "the ja_JP.UTF-8 locale is not generated here";
