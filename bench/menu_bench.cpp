@@ -13,7 +13,7 @@
 //
 // The frame is seen from outside: this program watches the X server for the
 // windows the child creates (X DAMAGE on each), and the first drawing into a
-// mapped window of the child's is the first frame. Nothing in the programs
+// viewable window of the child's is the first frame. Nothing in the programs
 // measured knows it is measured.
 
 #include <xcb/damage.h>
@@ -33,8 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -148,7 +148,7 @@ class Display {
         damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
         free(xcb_damage_query_version_reply(connection_,
                                             xcb_damage_query_version(connection_, 1, 1), nullptr));
-        // Told of every window created or mapped at the top.
+        // Told of every window created at the top.
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
         pidAtom_ = atom("_NET_WM_PID");
@@ -215,6 +215,16 @@ class Display {
         return a;
     }
 
+    // Whether `window` is mapped and all its ancestors too (a window manager
+    // maps it inside a frame of its own).
+    bool isViewable(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* r = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(r);
+        return viewable;
+    }
+
     pid_t pidOf(xcb_window_t window) {
         xcb_get_property_reply_t* r = xcb_get_property_reply(
             connection_,
@@ -226,9 +236,9 @@ class Display {
         return pid;
     }
 
-    // The time the first drawing reached a mapped window of `pid`'s, or 0.
+    // The time the first drawing reached a window of `pid`'s on the screen, or 0.
     double waitForFirstFrame(pid_t pid, double deadline) {
-        std::map<xcb_window_t, bool> mapped; // windows at the top, watched from creation
+        std::set<xcb_window_t> watched; // windows at the top, watched from creation
         pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
@@ -241,16 +251,12 @@ class Display {
                         // Watched before it can draw, so no drawing is missed.
                         xcb_damage_create(connection_, xcb_generate_id(connection_), e->window,
                                           XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                        mapped[e->window] = false;
+                        watched.insert(e->window);
                     }
-                } else if (type == XCB_MAP_NOTIFY) {
-                    const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                    if (mapped.count(e->window))
-                        mapped[e->window] = true;
                 } else if (type == damageEvent_) {
                     const auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-                    const auto it = mapped.find(e->drawable);
-                    if (it != mapped.end() && it->second && pidOf(e->drawable) == pid)
+                    if (watched.count(e->drawable) && isViewable(e->drawable) &&
+                        pidOf(e->drawable) == pid)
                         return at;
                 }
                 xcb_flush(connection_);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of bench/menu_bench: a bare Qt window of the main menu's size
 // (505 x 297) with a label of Japanese text that moves, as the menu's
-// greeting does. It links Qt Widgets alone.
+// greeting does (every 70 ms). It links Qt Widgets alone.
 
 #include <QApplication>
 #include <QLabel>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     QTimer moving;
     QObject::connect(&moving, &QTimer::timeout, &label,
                      [&label] { label.move(20 + (label.x() - 20 + 4) % 200, label.y()); });
-    moving.start(100);
+    moving.start(70);
     window.show();
     return app.exec();
 }
