@@ -355,7 +355,9 @@ int main(int argc, char** argv) {
                     samples[m][k].push_back(s);
             }
 
-    std::printf("session bus  window           start-up to first frame (ms)  "
+    // Medians, and the fastest start-up: on a busy machine the fastest run
+    // is the one least disturbed.
+    std::printf("session bus  window           start-up to first frame (ms)  fastest (ms)  "
                 "its CPU (ms)  idle CPU (ms per s)  peak RSS (MiB)\n");
     const auto column = [](const std::vector<Sample>& v, double Sample::*field) {
         std::vector<double> values;
@@ -363,10 +365,16 @@ int main(int argc, char** argv) {
             values.push_back(s.*field);
         return median(values);
     };
+    const auto fastest = [](const std::vector<Sample>& v) {
+        double best = v.empty() ? 0 : v.front().startupMs;
+        for (const Sample& s : v)
+            best = std::min(best, s.startupMs);
+        return best;
+    };
     for (size_t m = 0; m < modes.size(); ++m) {
         for (int k = 0; k < 2; ++k)
-            std::printf("%-12s %-16s %29.1f %13.1f %20.2f %15.1f\n", modes[m].name, names[k],
-                        column(samples[m][k], &Sample::startupMs),
+            std::printf("%-12s %-16s %29.1f %13.1f %13.1f %20.2f %15.1f\n", modes[m].name, names[k],
+                        column(samples[m][k], &Sample::startupMs), fastest(samples[m][k]),
                         column(samples[m][k], &Sample::startupCpuMs),
                         column(samples[m][k], &Sample::idleCpuPerS),
                         column(samples[m][k], &Sample::peakMb));
@@ -375,8 +383,10 @@ int main(int argc, char** argv) {
         const auto ratio = [&](double Sample::*field) {
             return column(samples[m][1], field) / column(samples[m][0], field);
         };
-        std::printf("%-12s wakumoko / bare: start-up %.2f x (CPU %.2f x), peak memory %.2f x\n",
-                    modes[m].name, ratio(&Sample::startupMs), ratio(&Sample::startupCpuMs),
+        std::printf("%-12s wakumoko / bare: start-up %.2f x (fastest %.2f x, CPU %.2f x), "
+                    "peak memory %.2f x\n",
+                    modes[m].name, ratio(&Sample::startupMs),
+                    fastest(samples[m][1]) / fastest(samples[m][0]), ratio(&Sample::startupCpuMs),
                     ratio(&Sample::peakMb));
     }
     std::remove(workbook.c_str());
