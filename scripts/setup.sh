@@ -1,16 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared set-up of scripts/run and scripts/test: installs the Debian packages
 # that are missing (apt-get update once, only when something is missing), then
-# configures and builds. Sourced, not run.
+# configures and builds through ccache. Sourced, not run.
 
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${WAKUMOKO_BUILD:-$ROOT/build}"
+
+# The compiler cache lives outside the clone (~/.cache/ccache unless
+# CCACHE_DIR says otherwise), so a fresh clone builds from it too. Paths are
+# hashed relative to the clone, so that clones in other folders hit alike.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+export CCACHE_NOHASHDIR=1
 
 # What building and running the game needs (scripts/run).
 RUN_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-svg-dev qt6-base-dev-tools qt6-l10n-tools
     libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
     libzip-dev libpugixml-dev libicu-dev libcanberra-dev sound-theme-freedesktop
@@ -25,6 +30,9 @@ TEST_PACKAGES=(
     libbenchmark-dev
     clang-14
     libclang-rt-14-dev
+    # bench/menu_bench watches the program's first frame on the X server
+    libxcb1-dev
+    libxcb-damage0-dev
     python3-openpyxl
     xvfb
     imagemagick
@@ -70,8 +78,70 @@ generate_japanese_locale() {
     "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 }
 
-configure_and_build() {
-    local extra=("$@")
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${extra[@]}" >/dev/null
-    cmake --build "$BUILD"
+# configure BUILD_DIR CMAKE_ARGUMENT...: configures through ccache, keeping
+# cmake's output in BUILD_DIR/configure.log, which is printed if it fails.
+configure() {
+    local dir="$1"
+    shift
+    mkdir -p "$dir"
+    if ! cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >"$dir/configure.log" 2>&1; then
+        echo "Configuring $dir failed; its log, $dir/configure.log:" >&2
+        cat "$dir/configure.log" >&2
+        return 1
+    fi
 }
+
+# configure_and_build BUILD_DIR CMAKE_ARGUMENT...
+configure_and_build() {
+    configure "$@"
+    cmake --build "$1"
+}
+
+# ccache_counts: "hits misses" so far, to tell how much a build took from the cache.
+ccache_counts() {
+    { ccache --print-stats 2>/dev/null || true; } | awk '
+        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
+        $1 == "cache_miss" { misses += $2 }
+        END { print hits + 0, misses + 0 }'
+}
+
+# Stages that report how long they took:
+#   stage NAME; ...commands...; stage_done
+# A stage whose name starts with "build" also reports how many compilations
+# the cache answered. A stage that fails is named with its time when the
+# script exits.
+STAGE=""
+STAGE_START=0
+STAGE_CACHE=""
+STAGE_TIMES="" # a file that collects the stage lines too, if set
+
+_duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+stage() {
+    STAGE="$1"
+    STAGE_START=$SECONDS
+    STAGE_CACHE="$(ccache_counts)"
+    echo "==> $STAGE"
+}
+
+# stage_done [quiet]: quiet only adds the line to STAGE_TIMES.
+stage_done() {
+    local took=$((SECONDS - STAGE_START)) cache="" line h0 m0 h1 m1
+    read -r h0 m0 <<<"$STAGE_CACHE"
+    read -r h1 m1 <<<"$(ccache_counts)"
+    # The cache is shared: another build running meanwhile counts here too.
+    [[ "$STAGE" == build* ]] && cache=" (ccache: $((h1 - h0)) hits, $((m1 - m0)) misses)"
+    line="$(printf '%-40s %s%s' "$STAGE" "$(_duration $took)" "$cache")"
+    [ -z "$STAGE_TIMES" ] || echo "$line" >>"$STAGE_TIMES"
+    [ "${1:-}" = quiet ] || echo "<== $line"
+    STAGE=""
+}
+
+_stage_failed() {
+    local rc=$?
+    [ -n "$STAGE" ] && [ "$rc" -ne 0 ] &&
+        echo "==> $STAGE failed after $(_duration $((SECONDS - STAGE_START)))" >&2
+    return $rc
+}
+trap _stage_failed EXIT

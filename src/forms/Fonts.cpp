@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/Fonts.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QSet>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <future>
+#include <mutex>
 
 namespace forms {
 
@@ -41,6 +47,12 @@ const Substitute* find(const QString& designFamily) {
     return nullptr;
 }
 
+// The font configuration being read by prepareFonts(), if it was called.
+std::shared_future<void>& fontConfiguration() {
+    static std::shared_future<void> reading;
+    return reading;
+}
+
 // Whether a face is installed, by the name it is known by in every locale.
 // Fontconfig lists a face by its name in the desktop's language when it has
 // one (IPAPMincho is "IPA P明朝" under a Japanese locale) and knows the other
@@ -49,6 +61,10 @@ bool isInstalled(const QString& face) {
     static QHash<QString, bool> known;
     if (const auto it = known.constFind(face); it != known.constEnd())
         return *it;
+    // Qt's font database would otherwise read the configuration a second
+    // time beside the thread still reading it.
+    if (fontConfiguration().valid())
+        fontConfiguration().wait();
     static const QStringList listedList = QFontDatabase::families();
     static const QSet<QString> listed(listedList.begin(), listedList.end());
     const bool installed = listed.contains(face) || QFontDatabase::hasFamily(face);
@@ -74,7 +90,47 @@ QStringList facesToSet(const QStringList& substitutes) {
     return faces;
 }
 
+// With none of the faces the designs map to installed, Qt draws every
+// caption in whatever face fontconfig offers, which for Japanese text is
+// often none: rows of empty boxes. Said once, on stderr, with the remedy.
+void warnIfNoFaceIsInstalled() {
+    static const bool checked = [] {
+        QStringList faces;
+        for (const Substitute& s : kSubstitutes)
+            faces += s.faces;
+        faces += kLastResort;
+        faces.removeDuplicates();
+        if (std::none_of(faces.begin(), faces.end(), isInstalled)) {
+            const QString line =
+                QCoreApplication::translate(
+                    "Fonts", "wakumoko: none of the Japanese fonts is installed (%1); captions "
+                             "will show as empty boxes: install fonts-ipafont-gothic")
+                    .arg(faces.join(QStringLiteral(", ")));
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
 } // namespace
+
+void prepareFonts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fontConfiguration() =
+            std::async(std::launch::async, [] {
+                // Fontconfig is the library Qt's GUI module resolves fonts
+                // with and is loaded with it; the game does not link it, so
+                // it is found among the loaded libraries. Where Qt uses
+                // another font system there is nothing to prepare.
+                using Init = int (*)();
+                if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+                    init();
+            }).share();
+    });
+}
 
 QStringList substitutesFor(const QString& designFamily) {
     const Substitute* s = find(designFamily);
@@ -97,6 +153,7 @@ QFont designFont(const FontSpec& wanted) {
 }
 
 QFont defaultFont() {
+    warnIfNoFaceIsInstalled();
     QFont font;
     font.setFamilies(facesToSet(substitutesFor(QStringLiteral("ＭＳ Ｐゴシック"))));
     font.setPixelSize(12);

@@ -11,6 +11,14 @@
 
 namespace forms {
 
+// Starts reading the system's font configuration on a thread of its own, so
+// that it is ready by the time the first font is resolved: fontconfig parses
+// its configuration and loads its caches once per process, a good share of
+// start-up, which otherwise waits on the interface thread. Call it as early as
+// possible, before the application object exists; the first font resolved
+// waits for it. Calling it again does nothing.
+void prepareFonts();
+
 // The installed faces to try for a design's font family, best first.
 QStringList substitutesFor(const QString& designFamily);
 

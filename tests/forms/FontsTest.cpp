@@ -5,8 +5,10 @@
 #include "RequiredTools.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "Locales.h"
@@ -48,6 +50,17 @@ TEST(Fonts, EachDesignFontDrawsWithItsInstalledFace) {
     EXPECT_EQ(fallback.familyName(), QStringLiteral("Monapo")) << "controls without a font";
 }
 
+TEST(Fonts, PreparingTheConfigurationLateOrTwiceChangesNoFace) {
+    // The program prepares before any font exists; a late or second call
+    // must neither block nor change what the designs resolve to.
+    const QFont before = designFont({"ＤＦＰPOP体", 11.25, true});
+    prepareFonts();
+    prepareFonts();
+    const QFont after = designFont({"ＤＦＰPOP体", 11.25, true});
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QRawFont::fromFont(after).familyName(), QStringLiteral("SetoFont"));
+}
+
 TEST(Fonts, AJapaneseLocaleResolvesTheSameFaces) {
     if (!localeAvailable("ja_JP.UTF-8"))
         SKIP_WITHOUT_TOOL("the ja_JP.UTF-8 locale is not generated here");
@@ -68,4 +81,51 @@ TEST(Fonts, AJapaneseLocaleResolvesTheSameFaces) {
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(Fonts, WithNoJapaneseFaceInstalledOneLineSaysWhy) {
+    // A font configuration with no font folder stands for a machine without
+    // the fonts; the test program sets up the application as the game does,
+    // so listing its tests is enough to reach the check.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emptyConfig = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile file(emptyConfig);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" +
+                           dir.filePath(QStringLiteral("cache")).toUtf8() +
+                           "</cachedir></fontconfig>\n";
+    ASSERT_EQ(file.write(xml), xml.size());
+    ASSERT_TRUE(file.flush());
+    file.close();
+
+    const struct {
+        const char* what;
+        QString fontConfig; // empty: the system's
+        qsizetype warnings;
+    } cases[] = {
+        {"no fonts", emptyConfig, 1},
+        {"the system's fonts", {}, 0},
+    };
+    for (const auto& k : cases) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!k.fontConfig.isEmpty())
+            env.insert(QStringLiteral("FONTCONFIG_FILE"), k.fontConfig);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_list_tests")});
+        ASSERT_TRUE(child.waitForFinished(60000)) << k.what;
+        EXPECT_EQ(child.exitCode(), 0) << k.what;
+        const QStringList lines = QString::fromLocal8Bit(child.readAllStandardError())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList warnings =
+            lines.filter(QStringLiteral("none of the Japanese fonts is installed"));
+        EXPECT_EQ(warnings.size(), k.warnings) << k.what << ": " << lines.join('\n').toStdString();
+        if (!warnings.isEmpty()) {
+            EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("wakumoko: "))) << k.what;
+            EXPECT_TRUE(warnings[0].contains(QStringLiteral("IPAPGothic"))) << k.what;
+            EXPECT_TRUE(warnings[0].contains(QStringLiteral("fonts-ipafont-gothic"))) << k.what;
+        }
+    }
 }
