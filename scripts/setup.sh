@@ -53,6 +53,17 @@ TEST_PACKAGES=(
     # The screens under a Japanese locale and under GTK's dark theme
     locales
     qt6-gtk-platformtheme
+    # Wayland sessions under weston's headless compositor, with and without XWayland
+    weston
+    xwayland
+    qt6-wayland
+    # The Debian package's file list (cpack)
+    file
+    # Access control lists on shared folders
+    acl
+    # Formulas over the ranking cells, recalculated by the spreadsheet applications
+    gnumeric
+    libreoffice-calc-nogui
 )
 
 # install_missing_packages PACKAGE...

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
-#include <QStyleFactory>
 #include <QTextStream>
 
 #include <algorithm>
@@ -119,7 +118,6 @@ void setUpInterface(QApplication& app) {
     // The whole interface is Japanese, so Qt's own texts (the buttons of the
     // boxes) are too, whatever the system's language.
     installQtTexts(QLocale(QLocale::Japanese, QLocale::Japan));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(forms::defaultFont());
     // Every window and box shows the program's icon in its frame and the task bar.
     QApplication::setWindowIcon(QIcon(forms::loadPicture("icon.svg")->pixmap));
@@ -224,7 +222,12 @@ void choosePlatform(bool showsWindows) {
 } // namespace
 
 void prepareStart(int argc, char* argv[]) {
-    choosePlatform(commandLineShowsWindows(argc, argv));
+    const bool showsWindows = commandLineShowsWindows(argc, argv);
+    // Fontconfig reads its configuration on another core while Qt connects
+    // to the display.
+    if (showsWindows)
+        forms::prepareFonts();
+    choosePlatform(showsWindows);
     qtHandler = qInstallMessageHandler(filterMessages);
     startingPlatform = true;
 }
