@@ -6,8 +6,11 @@
 
 namespace ranking {
 
-Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs)
-    : path_(std::move(path)), shared_(shared), runtime_(runtime), lockWaitMs_(lockWaitMs) {}
+Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs,
+                   QString keptFolder)
+    : path_(std::move(path)), shared_(shared), runtime_(runtime), lockWaitMs_(lockWaitMs),
+      keptFolder_(keptFolder.isEmpty() ? store::KeptEntries::defaultFolder()
+                                       : std::move(keptFolder)) {}
 
 void Rankings::openWorkbook() {
     shared_.book = std::make_shared<store::RankingBook>(path_);
@@ -18,6 +21,28 @@ void Rankings::openWorkbook() {
 
 void Rankings::openWorkbookToView() {
     shared_.book = std::make_shared<store::RankingBook>(path_);
+}
+
+void Rankings::saveKeptEntries() {
+    store::KeptEntries kept = keptEntries();
+    store::Outcome loaded;
+    whileSaving([&] {
+        loaded = kept.load();
+        if (kept.loaded().empty())
+            return;
+        const store::Outcome saved = store::RankingBook(path_).modify(
+            [&](store::Sheet& sheet) { kept.mergeInto(sheet); }, lockWaitMs_);
+        // A failed forget() is harmless: saved entries are recognised in the
+        // workbook and not put in again.
+        if (saved.ok())
+            kept.forget();
+    });
+    if (!loaded.ok())
+        runtime_.message(store::keptFileProblem(loaded));
+}
+
+void Rankings::whileSaving(const std::function<void()>& save) {
+    save();
 }
 
 } // namespace ranking
