@@ -225,6 +225,9 @@ QString KeptEntries::filePath() const {
 
 Outcome KeptEntries::keep(Corner corner, const Place& entry) {
     const QString path = filePath();
+    if (folder_.isEmpty()) // no data folder known (no home folder): not the current one
+        return failure(Outcome::Kind::WriteFailed, Reason::CannotCreateFolder, path,
+                       QStringLiteral("no data folder"));
     KeptLock lock(path);
     if (Outcome taken = lock.take(path); !taken.ok())
         return taken;
@@ -245,6 +248,8 @@ Outcome KeptEntries::keep(Corner corner, const Place& entry) {
 
 Outcome KeptEntries::load() {
     loaded_.clear();
+    if (folder_.isEmpty())
+        return {};
     QStringList files{filePath()};
     if (const QString named = fileFor(QDir::cleanPath(QFileInfo(workbook_).absoluteFilePath()));
         named != files[0])

@@ -193,6 +193,9 @@ TEST(KeptEntries, AFolderThatCannotBeMadeIsAFailureAndADamagedFileMovesAside) {
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.reason, Reason::CannotCreateFolder);
     EXPECT_FALSE(store::keptFileProblem(refused).isEmpty());
+    EXPECT_EQ(KeptEntries({}, f.workbook).keep(Corner::Mole, {"D", 1, ""}).reason,
+              Reason::CannotCreateFolder)
+        << "no data folder is no reason to write into the current one";
     ASSERT_TRUE(QFile::remove(f.data));
 
     const QString path = KeptEntries(f.data, f.workbook).filePath();
