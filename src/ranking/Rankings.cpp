@@ -4,6 +4,8 @@
 #include "forms/Runtime.h"
 #include "store/RankingBook.h"
 
+#include <QDir>
+
 namespace ranking {
 
 Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs,
@@ -26,8 +28,12 @@ void Rankings::openWorkbookToView() {
 void Rankings::saveKeptEntries() {
     store::KeptEntries kept = keptEntries();
     store::Outcome loaded;
+    QString aside;
     whileSaving([&] {
         loaded = kept.load();
+        // Told once: the next start finds a fresh file.
+        if (loaded.reason == store::Reason::Damaged)
+            aside = store::KeptEntries::moveAside(loaded.path);
         if (kept.loaded().empty())
             return;
         const store::Outcome saved = store::RankingBook(path_).modify(
@@ -38,7 +44,11 @@ void Rankings::saveKeptEntries() {
             kept.forget();
     });
     if (!loaded.ok())
-        runtime_.message(store::keptFileProblem(loaded));
+        runtime_.message(store::keptFileProblem(loaded) +
+                         (aside.isEmpty()
+                              ? QString()
+                              : QStringLiteral("\nこのファイルは次の名前で残しました。\n") +
+                                    QDir::toNativeSeparators(aside)));
 }
 
 void Rankings::whileSaving(const std::function<void()>& save) {

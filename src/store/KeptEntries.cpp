@@ -148,20 +148,6 @@ Outcome writeContents(const QString& path, const Contents& contents) {
     return {};
 }
 
-// A file that cannot be read as kept entries moves aside, so that its contents stay on disk
-// for someone to look at and new entries still have a place to go.
-bool moveAside(const QString& path) {
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
-    for (int n = 0; n < 100; ++n) {
-        const QString aside = path + QStringLiteral(".damaged-") + stamp +
-                              (n ? QStringLiteral("-%1").arg(n) : QString());
-        if (!QFileInfo::exists(aside))
-            return QFile::rename(path, aside);
-    }
-    return false;
-}
-
 // Holds the lock file beside a file of kept entries while it is read and rewritten.
 class KeptLock {
   public:
@@ -233,7 +219,7 @@ Outcome KeptEntries::keep(Corner corner, const Place& entry) {
         return taken;
     Contents contents;
     if (const Outcome read = readContents(path, &contents); !read.ok()) {
-        if (read.reason != Reason::Damaged || !moveAside(path))
+        if (read.reason != Reason::Damaged || moveAside(path).isEmpty())
             return read;
         contents = {};
     }
@@ -308,6 +294,18 @@ Outcome KeptEntries::forget() {
     return first;
 }
 
+QString KeptEntries::moveAside(const QString& path) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = path + QStringLiteral(".damaged-") + stamp +
+                              (n ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo::exists(aside))
+            return QFile::rename(path, aside) ? aside : QString();
+    }
+    return {};
+}
+
 QString keptFileProblem(const Outcome& outcome) {
     if (outcome.ok())
         return {};
@@ -316,7 +314,11 @@ QString keptFileProblem(const Outcome& outcome) {
         outcome.kind == Outcome::Kind::ReadFailed
             ? QStringLiteral("このパソコンに保管した記録のファイルを読めませんでした。\n%1\n（%2）")
             : QStringLiteral("このパソコンに記録を保管できませんでした。\n%1\n（%2）");
-    return text.arg(shown, reasonText(outcome.reason, outcome.argument));
+    // The workbook's sentence for a damaged file speaks of the .xlsx format.
+    const QString why = outcome.reason == Reason::Damaged
+                            ? QStringLiteral("ファイルが壊れています")
+                            : reasonText(outcome.reason, outcome.argument);
+    return text.arg(shown, why);
 }
 
 } // namespace store

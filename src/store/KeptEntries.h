@@ -67,6 +67,11 @@ class KeptEntries {
     // files. Entries another copy of the game kept meanwhile stay.
     Outcome forget();
 
+    // Renames a file of kept entries that cannot be read (Reason::Damaged) to
+    // "<file>.damaged-<time>", so that its contents stay on disk for someone to look at and
+    // new entries have a place to go. The new name, or empty if it cannot be renamed.
+    static QString moveAside(const QString& path);
+
   private:
     QString fileFor(const QString& resolvedWorkbook) const;
 

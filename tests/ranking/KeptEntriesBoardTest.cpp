@@ -174,4 +174,8 @@ TEST(KeptEntriesOnBoards, StartUpSavesKeptEntriesAndIsQuietWhileTheWorkbookIsSti
     g.start();
     ASSERT_EQ(g.boxes.messages.size(), 1);
     EXPECT_TRUE(g.boxes.messages[0].contains(KeptEntries(g.data, g.workbook).filePath()));
+    EXPECT_TRUE(g.boxes.messages[0].contains(QStringLiteral(".damaged-")));
+    EXPECT_FALSE(g.boxes.messages[0].contains(QStringLiteral("xlsx"))) << "not a workbook";
+    g.start();
+    EXPECT_EQ(g.boxes.messages.size(), 1) << "told once";
 }
