@@ -3,6 +3,7 @@
 
 #include "forms/Caption.h"
 #include "forms/Runtime.h"
+#include "store/KeptEntries.h"
 #include "store/RankingBook.h"
 
 namespace ranking {
@@ -11,6 +12,10 @@ namespace {
 
 const QString kOutsideRanking = QStringLiteral("ランキング外でした");
 const QString kNotSaved = QStringLiteral("今回の記録は保存されていません。");
+const QString kKeptHere =
+    QStringLiteral("今回の記録はランキングファイルに保存されていませんが、このパソコンに"
+                   "保管しました。次にランキングファイルに保存できたときに、ランキングに"
+                   "入ります。");
 
 } // namespace
 
@@ -23,42 +28,32 @@ RankingBoard::RankingBoard(forms::Runtime& runtime, const BoardSetup& setup,
     });
 }
 
-void RankingBoard::readRows(const store::Sheet* sheet) {
-    const store::Columns col = store::columnsOf(corner_);
+void RankingBoard::readRows(const store::Places& places) {
     for (row = 0; row < store::kPlaces; ++row) {
-        const int r = store::kFirstRow + row;
-        shared_.cellna = sheet ? sheet->text(r, col.name) : QString();
-        shared_.cellpnt = sheet ? sheet->score(r, col.score) : qint16(0);
-        shared_.cellkomen = sheet ? sheet->text(r, col.comment) : QString();
+        shared_.cellna = places[row].name;
+        shared_.cellpnt = places[row].score;
+        shared_.cellkomen = places[row].comment;
         c("na", row).setCaption(shared_.cellna);
         c("pnt", row).setNumber(shared_.cellpnt);
         c("komen", row).setCaption(shared_.cellkomen);
     }
 }
 
-void RankingBoard::writeRows(store::Sheet& sheet) {
-    // Only rows that change are written: a row the entry did not move keeps its cells as
-    // they are, even a score that could not be read as a number.
-    const store::Columns col = store::columnsOf(corner_);
-    for (row = 0; row < store::kPlaces; ++row) {
-        const int r = store::kFirstRow + row;
-        if (sheet.text(r, col.name) == c("na", row).caption() &&
-            sheet.score(r, col.score) == c("pnt", row).integer() &&
-            sheet.text(r, col.comment) == c("komen", row).caption())
-            continue;
-        sheet.setText(r, col.name, c("na", row).caption());
-        sheet.setNumber(r, col.score, c("pnt", row).number());
-        sheet.setText(r, col.comment, c("komen", row).caption());
+void RankingBoard::showRows(const store::Places& places) {
+    for (int i = 0; i < store::kPlaces; ++i) {
+        c("na", i).setCaption(places[i].name);
+        c("pnt", i).setNumber(places[i].score);
+        c("komen", i).setCaption(places[i].comment);
     }
 }
 
 void ViewBoard::load() {
     // Looking creates nothing, not even a mistyped --ranking path's folders.
     rankings_.openWorkbookToView();
-    const store::Outcome outcome =
-        shared_.book->read([this](const store::Sheet& sheet) { readRows(&sheet); });
+    const store::Outcome outcome = shared_.book->read(
+        [this](const store::Sheet& sheet) { readRows(store::readPlaces(sheet, corner_)); });
     if (!outcome.ok()) {
-        readRows(nullptr);
+        readRows({});
         message(outcome.message());
     }
 }
@@ -70,28 +65,48 @@ void RegisterBoard::load() {
     // The workbook is locked from reading the rows to saving them, so that a
     // second copy of the game registering at the same time keeps its entry.
     // No box is shown while the lock is held: the verdict waits until after.
-    bool inserted = false;
+    // The save itself works on plain values and touches no control.
+    const store::Place pending{shared_.newna, shared_.newpnt, shared_.newkomen};
+    const std::shared_ptr<store::RankingBook> book = shared_.book;
+    const int lockWaitMs = rankings_.lockWaitMs();
+    store::KeptEntries kept = rankings_.keptEntries();
+    store::Places read{}, placed{};
+    int place = -1;
     bool edited = false;
     store::Outcome outcome;
     for (;;) {
-        outcome = shared_.book->modify(
-            [&](store::Sheet& sheet) {
-                readRows(&sheet);
-                inserted = insertPending();
-                writeRows(sheet);
-                edited = true;
-            },
-            rankings_.lockWaitMs());
+        rankings_.whileSaving([&] {
+            // A kept file that cannot be read is told at start-up; the entry
+            // on hand is saved all the same.
+            kept.load();
+            outcome = book->modify(
+                [&](store::Sheet& sheet) {
+                    kept.mergeInto(sheet);
+                    read = store::readPlaces(sheet, corner_);
+                    placed = read;
+                    place = store::placeEntry(placed, pending);
+                    store::writePlaces(sheet, corner_, placed);
+                    edited = true;
+                },
+                lockWaitMs);
+            // Should forgetting fail, the saved entries are recognised in the
+            // workbook next time and not put in again.
+            if (outcome.ok())
+                kept.forget();
+        });
         if (outcome.kind != store::Outcome::Kind::LockBusy || !runtime().retry(outcome.message()))
             break;
     }
     if (!edited) {
-        readRows(nullptr);
-        inserted = insertPending();
+        read = {};
+        placed = read;
+        place = store::placeEntry(placed, pending);
     }
+    readRows(read);
+    showRows(placed);
     if (!outcome.ok())
-        message(outcome.message() + QStringLiteral("\n") + kNotSaved);
-    if (!inserted)
+        message(failedSave(outcome, pending, place >= 0));
+    if (place < 0)
         message(kOutsideRanking);
 
     shared_.newpnt = 0;
@@ -99,40 +114,18 @@ void RegisterBoard::load() {
     shared_.newkomen = QStringLiteral("0");
 }
 
-bool RegisterBoard::insertPending() {
-    if (shared_.newpnt > c("pnt", 0).number()) {
-        oldna = c("na", 0).caption();
-        oldpnt = c("pnt", 0).integer();
-        oldkomen = c("komen", 0).caption();
-        putPending(0);
-        moveRow(1, 2);
-        c("na", 1).setCaption(oldna);
-        c("pnt", 1).setNumber(oldpnt);
-        c("komen", 1).setCaption(oldkomen);
-        return true;
-    }
-    if (shared_.newpnt > c("pnt", 1).number()) {
-        moveRow(1, 2);
-        putPending(1);
-        return true;
-    }
-    if (shared_.newpnt > c("pnt", 2).number()) {
-        putPending(2);
-        return true;
-    }
-    return false;
-}
-
-void RegisterBoard::moveRow(int from, int to) {
-    c("na", to).setCaption(c("na", from).caption());
-    c("pnt", to).setCaption(c("pnt", from).caption());
-    c("komen", to).setCaption(c("komen", from).caption());
-}
-
-void RegisterBoard::putPending(int place) {
-    c("na", place).setCaption(shared_.newna);
-    c("pnt", place).setNumber(shared_.newpnt);
-    c("komen", place).setCaption(shared_.newkomen);
+QString RegisterBoard::failedSave(const store::Outcome& outcome, const store::Place& pending,
+                                  bool placed) {
+    const QString failed = outcome.message() + QStringLiteral("\n");
+    // A busy workbook ends here only when the player chose Cancel; an entry
+    // outside the ranking has nothing to keep.
+    if (outcome.kind == store::Outcome::Kind::LockBusy || !placed)
+        return failed + kNotSaved;
+    store::Outcome kept;
+    rankings_.whileSaving([&] { kept = rankings_.keptEntries().keep(corner_, pending); });
+    if (kept.ok())
+        return failed + kKeptHere;
+    return failed + kNotSaved + QStringLiteral("\n") + store::keptFileProblem(kept);
 }
 
 } // namespace ranking

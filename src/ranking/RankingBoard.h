@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ranking boards. A register board reads its corner's three rows, inserts
-// the pending entry if it beats one of them, writes the rows back and clears
-// the pending entry; a view-only board opens the workbook and shows the rows.
+// the pending entry if it beats one of them (store::placeEntry), writes the
+// rows back and clears the pending entry; a view-only board opens the
+// workbook and shows the rows.
 // Both do their work in the load handler, before the board is shown.
 //
 // The table lives in the captions of the label arrays na, pnt and komen
@@ -12,10 +13,8 @@
 #include "ranking/Rankings.h"
 #include "ranking/SharedVariables.h"
 #include "store/Corner.h"
-
-namespace store {
-class Sheet;
-}
+#include "store/Outcome.h"
+#include "store/Places.h"
 
 namespace ranking {
 
@@ -33,32 +32,32 @@ class RankingBoard : public forms::Screen {
     qint16 row = 0; // the row counter of the reading loop
 
   protected:
-    // Reads the corner's rows; without a readable workbook (nullptr) they are empty.
-    void readRows(const store::Sheet* sheet);
-    void writeRows(store::Sheet& sheet);
+    // Shows the corner's rows as read, one after the other through cellna,
+    // cellpnt and cellkomen.
+    void readRows(const store::Places& places);
+    // Shows the rows as they stand now.
+    void showRows(const store::Places& places);
 
     const store::Corner corner_;
     SharedVariables& shared_;
     Rankings& rankings_;
 };
 
+// The register board keeps the workbook locked from reading the rows to
+// saving them. Entries kept on this computer after an earlier failed save go
+// in first, placed as they would have been then; the pending entry follows.
+// When the save fails for any reason but the player's Cancel, the pending
+// entry is kept on this computer instead and the player is told so.
 class RegisterBoard : public RankingBoard {
   public:
     using RankingBoard::RankingBoard;
-
-    // The old first place while it moves down.
-    QString oldna;
-    qint16 oldpnt = 0;
-    QString oldkomen;
 
   protected:
     void load() override;
 
   private:
-    // Puts the pending entry into the rows; false when it beats none of them.
-    bool insertPending();
-    void moveRow(int from, int to);
-    void putPending(int place);
+    // The message for a save that failed, having kept the entry when it may.
+    QString failedSave(const store::Outcome& outcome, const store::Place& pending, bool placed);
 };
 
 class ViewBoard : public RankingBoard {

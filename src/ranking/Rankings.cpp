@@ -4,10 +4,15 @@
 #include "forms/Runtime.h"
 #include "store/RankingBook.h"
 
+#include <QDir>
+
 namespace ranking {
 
-Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs)
-    : path_(std::move(path)), shared_(shared), runtime_(runtime), lockWaitMs_(lockWaitMs) {}
+Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtime, int lockWaitMs,
+                   QString keptFolder)
+    : path_(std::move(path)), shared_(shared), runtime_(runtime), lockWaitMs_(lockWaitMs),
+      keptFolder_(keptFolder.isEmpty() ? store::KeptEntries::defaultFolder()
+                                       : std::move(keptFolder)) {}
 
 void Rankings::openWorkbook() {
     shared_.book = std::make_shared<store::RankingBook>(path_);
@@ -18,6 +23,36 @@ void Rankings::openWorkbook() {
 
 void Rankings::openWorkbookToView() {
     shared_.book = std::make_shared<store::RankingBook>(path_);
+}
+
+void Rankings::saveKeptEntries() {
+    store::KeptEntries kept = keptEntries();
+    store::Outcome loaded;
+    QString aside;
+    whileSaving([&] {
+        loaded = kept.load();
+        // Told once: the next start finds a fresh file.
+        if (loaded.reason == store::Reason::Damaged)
+            aside = store::KeptEntries::moveAside(loaded.path);
+        if (kept.loaded().empty())
+            return;
+        const store::Outcome saved = store::RankingBook(path_).modify(
+            [&](store::Sheet& sheet) { kept.mergeInto(sheet); }, lockWaitMs_);
+        // A failed forget() is harmless: saved entries are recognised in the
+        // workbook and not put in again.
+        if (saved.ok())
+            kept.forget();
+    });
+    if (!loaded.ok())
+        runtime_.message(store::keptFileProblem(loaded) +
+                         (aside.isEmpty()
+                              ? QString()
+                              : QStringLiteral("\nこのファイルは次の名前で残しました。\n") +
+                                    QDir::toNativeSeparators(aside)));
+}
+
+void Rankings::whileSaving(const std::function<void()>& save) {
+    save();
 }
 
 } // namespace ranking

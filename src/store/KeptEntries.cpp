@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/KeptEntries.h"
+
+#include "store/AtomicFile.h"
+#include "store/CellText.h"
+#include "store/Sheet.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cerrno>
+#include <cmath>
+
+namespace store {
+
+namespace {
+
+constexpr int kFormat = 1;
+constexpr int kStaleLockMs = 30000;
+
+Outcome failure(Outcome::Kind kind, Reason reason, const QString& path, const QString& detail) {
+    return {kind, reason, path, {}, detail};
+}
+
+Reason writeReason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return Reason::DiskFull;
+    case EFBIG:
+        return Reason::FileSizeLimit;
+    case EROFS:
+        return Reason::ReadOnlyDrive;
+    case EACCES:
+    case EPERM:
+        return Reason::NoWritePermission;
+    default:
+        return Reason::CannotWrite;
+    }
+}
+
+std::optional<Corner> cornerNamed(const QString& key) {
+    for (const Corner c : kAllCorners)
+        if (key == QLatin1String(cornerKey(c)))
+            return c;
+    return std::nullopt;
+}
+
+// What a file of kept entries holds, or why it cannot be read.
+struct Contents {
+    QString workbook;
+    std::vector<KeptEntries::Entry> entries;
+};
+
+// Reads `path` into `contents`; a missing file holds nothing.
+Outcome readContents(const QString& path, Contents* contents) {
+    *contents = {};
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(Outcome::Kind::ReadFailed,
+                       file.error() == QFileDevice::PermissionsError ? Reason::NoReadPermission
+                                                                     : Reason::CannotOpen,
+                       path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure(Outcome::Kind::ReadFailed, Reason::CannotRead, path, file.errorString());
+
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const auto damaged = [&](const QString& detail) {
+        *contents = {};
+        return failure(Outcome::Kind::ReadFailed, Reason::Damaged, path, detail);
+    };
+    if (error.error != QJsonParseError::NoError)
+        return damaged(error.errorString());
+    const QJsonObject top = doc.object();
+    if (!doc.isObject() || top.value(QLatin1String("format")).toInt() != kFormat ||
+        !top.value(QLatin1String("entries")).isArray())
+        return damaged(QStringLiteral("not a file of kept entries"));
+    contents->workbook = top.value(QLatin1String("workbook")).toString();
+    for (const QJsonValue& value : top.value(QLatin1String("entries")).toArray()) {
+        const QJsonObject o = value.toObject();
+        const std::optional<Corner> corner =
+            cornerNamed(o.value(QLatin1String("corner")).toString());
+        const QJsonValue score = o.value(QLatin1String("score"));
+        const double number = score.toDouble();
+        const QString id = o.value(QLatin1String("id")).toString();
+        if (!corner || !score.isDouble() || !(number >= -32768 && number <= 32767) ||
+            number != std::floor(number) || id.isEmpty() ||
+            !o.value(QLatin1String("name")).isString() ||
+            !o.value(QLatin1String("comment")).isString())
+            return damaged(QStringLiteral("an entry is incomplete"));
+        contents->entries.push_back(
+            {*corner,
+             {unescapeCellText(o.value(QLatin1String("name")).toString()), qint16(number),
+              unescapeCellText(o.value(QLatin1String("comment")).toString())},
+             id,
+             path});
+    }
+    return {};
+}
+
+// Names and comments go in the escaped form the worksheet uses, so that any text the player
+// typed, unpaired surrogates included, comes back unchanged.
+QByteArray serialise(const Contents& contents) {
+    QJsonArray entries;
+    for (const KeptEntries::Entry& e : contents.entries)
+        entries.append(QJsonObject{
+            {QStringLiteral("id"), e.id},
+            {QStringLiteral("corner"), QLatin1String(cornerKey(e.corner))},
+            {QStringLiteral("name"), escapeCellText(e.place.name)},
+            {QStringLiteral("score"), e.place.score},
+            {QStringLiteral("comment"), escapeCellText(e.place.comment)},
+        });
+    return QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                     {QStringLiteral("workbook"), contents.workbook},
+                                     {QStringLiteral("entries"), entries}})
+        .toJson(QJsonDocument::Indented);
+}
+
+// Replaces the file with `contents` all at once, or removes it when nothing is left.
+Outcome writeContents(const QString& path, const Contents& contents) {
+    const QFileInfo info(path);
+    if (contents.entries.empty()) {
+        if (QFile::remove(path) || !info.exists())
+            return {};
+        return failure(Outcome::Kind::WriteFailed, Reason::CannotWrite, path,
+                       QStringLiteral("cannot remove the emptied file"));
+    }
+    // The rename must replace the file itself, not a link to it.
+    const QString real = info.exists() ? info.canonicalFilePath() : path;
+    AtomicFile file(real);
+    if (!file.write(serialise(contents), std::nullopt) || !file.commit())
+        return failure(Outcome::Kind::WriteFailed, writeReason(file.error()), path,
+                       file.errorText());
+    return {};
+}
+
+// Holds the lock file beside a file of kept entries while it is read and rewritten.
+class KeptLock {
+  public:
+    explicit KeptLock(const QString& file) : lock_(file + QStringLiteral(".lock")) {
+        lock_.setStaleLockTime(kStaleLockMs);
+    }
+    Outcome take(const QString& file) {
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            return failure(Outcome::Kind::WriteFailed, Reason::CannotCreateFolder, file,
+                           QStringLiteral("cannot create the folder"));
+        if (lock_.tryLock(KeptEntries::kLockWaitMs))
+            return {};
+        switch (lock_.error()) {
+        case QLockFile::LockFailedError:
+            return failure(Outcome::Kind::LockBusy, Reason::LockBusyHere, file,
+                           QStringLiteral("another copy of the game holds the lock"));
+        case QLockFile::PermissionError:
+            return failure(Outcome::Kind::WriteFailed, Reason::NoWritePermission, file,
+                           QStringLiteral("cannot create the lock file"));
+        default:
+            return failure(Outcome::Kind::WriteFailed, Reason::LockCannotCreate, file,
+                           QStringLiteral("cannot create the lock file"));
+        }
+    }
+
+  private:
+    QLockFile lock_;
+};
+
+} // namespace
+
+QString resolvedWorkbookPath(const QString& path) {
+    const QFileInfo info(path);
+    if (const QString real = info.canonicalFilePath(); !real.isEmpty())
+        return real;
+    if (const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        !folder.isEmpty())
+        return QDir(folder).filePath(info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+KeptEntries::KeptEntries(QString folder, QString workbook)
+    : folder_(std::move(folder)), workbook_(std::move(workbook)) {}
+
+QString KeptEntries::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString KeptEntries::fileFor(const QString& resolvedWorkbook) const {
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(resolvedWorkbook), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return QDir(folder_).filePath(QStringLiteral("kept-") + QString::fromLatin1(hash) +
+                                  QStringLiteral(".json"));
+}
+
+QString KeptEntries::filePath() const {
+    return fileFor(resolvedWorkbookPath(workbook_));
+}
+
+Outcome KeptEntries::keep(Corner corner, const Place& entry) {
+    const QString path = filePath();
+    if (folder_.isEmpty()) // no data folder known (no home folder): not the current one
+        return failure(Outcome::Kind::WriteFailed, Reason::CannotCreateFolder, path,
+                       QStringLiteral("no data folder"));
+    KeptLock lock(path);
+    if (Outcome taken = lock.take(path); !taken.ok())
+        return taken;
+    Contents contents;
+    if (const Outcome read = readContents(path, &contents); !read.ok()) {
+        if (read.reason != Reason::Damaged || moveAside(path).isEmpty())
+            return read;
+        contents = {};
+    }
+    contents.workbook = resolvedWorkbookPath(workbook_);
+    contents.entries.push_back(
+        {corner,
+         {truncateCellText(entry.name), entry.score, truncateCellText(entry.comment)},
+         QUuid::createUuid().toString(QUuid::WithoutBraces),
+         path});
+    return writeContents(path, contents);
+}
+
+Outcome KeptEntries::load() {
+    loaded_.clear();
+    if (folder_.isEmpty())
+        return {};
+    QStringList files{filePath()};
+    if (const QString named = fileFor(QDir::cleanPath(QFileInfo(workbook_).absoluteFilePath()));
+        named != files[0])
+        files << named;
+    Outcome first;
+    for (const QString& path : files) {
+        Contents contents;
+        const Outcome read = readContents(path, &contents);
+        if (!read.ok() && first.ok())
+            first = read;
+        loaded_.insert(loaded_.end(), contents.entries.begin(), contents.entries.end());
+    }
+    return first;
+}
+
+void KeptEntries::mergeInto(Sheet& sheet) const {
+    for (const Corner corner : kAllCorners) {
+        Places places = readPlaces(sheet, corner);
+        bool any = false;
+        for (const Entry& e : loaded_) {
+            if (e.corner != corner)
+                continue;
+            any = true;
+            if (!holds(places, e.place))
+                placeEntry(places, e.place);
+        }
+        if (any)
+            writePlaces(sheet, corner, places);
+    }
+}
+
+Outcome KeptEntries::forget() {
+    QStringList sources;
+    QSet<QString> ids;
+    for (const Entry& e : loaded_) {
+        if (!sources.contains(e.source))
+            sources << e.source;
+        ids.insert(e.id);
+    }
+    Outcome first;
+    for (const QString& path : sources) {
+        KeptLock lock(path);
+        Outcome done = lock.take(path);
+        Contents contents;
+        if (done.ok())
+            done = readContents(path, &contents);
+        if (done.ok()) {
+            std::erase_if(contents.entries, [&](const Entry& e) { return ids.contains(e.id); });
+            done = writeContents(path, contents);
+        }
+        if (!done.ok() && first.ok())
+            first = done;
+    }
+    if (first.ok())
+        loaded_.clear();
+    return first;
+}
+
+QString KeptEntries::moveAside(const QString& path) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = path + QStringLiteral(".damaged-") + stamp +
+                              (n ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo::exists(aside))
+            return QFile::rename(path, aside) ? aside : QString();
+    }
+    return {};
+}
+
+QString keptFileProblem(const Outcome& outcome) {
+    if (outcome.ok())
+        return {};
+    const QString shown = QDir::toNativeSeparators(QFileInfo(outcome.path).absoluteFilePath());
+    const QString text =
+        outcome.kind == Outcome::Kind::ReadFailed
+            ? QStringLiteral("このパソコンに保管した記録のファイルを読めませんでした。\n%1\n（%2）")
+            : QStringLiteral("このパソコンに記録を保管できませんでした。\n%1\n（%2）");
+    // The workbook's sentence for a damaged file speaks of the .xlsx format.
+    const QString why = outcome.reason == Reason::Damaged
+                            ? QStringLiteral("ファイルが壊れています")
+                            : reasonText(outcome.reason, outcome.argument);
+    return text.arg(shown, why);
+}
+
+} // namespace store
