@@ -52,7 +52,7 @@ void Rankings::saveKeptEntries() {
 }
 
 void Rankings::whileSaving(const std::function<void()>& save) {
-    save();
+    runtime_.whileBusy(QStringLiteral("保存しています…"), save);
 }
 
 } // namespace ranking

@@ -315,6 +315,8 @@ int playGame(QApplication& app, const QString& rankingPath, const QString& first
         return refuse(CommandLine::tr("no screen named '%1' (screens: %2)")
                           .arg(first, game.runtime().screenNames().join(QStringLiteral(", "))));
     game.runtime().open(first);
+    // Entries an earlier game could not save go in now that the menu is up.
+    game.rankings().saveKeptEntries();
     return app.exec();
 }
 

@@ -87,6 +87,9 @@ ScriptedGame::ScriptedGame(QString rankingPath, bool showWindows, forms::Clock* 
             rankingPath.isEmpty() ? dir.filePath(QStringLiteral("ランキング.xlsx")) : rankingPath,
             showWindows, /*lockWaitMs=*/0) {
     game_.runtime().setOnEnd([this] { ended = true; });
+    // A scripted game keeps what it cannot save beside its own workbook,
+    // never among the player's kept entries.
+    game_.rankings().setKeptFolder(dir.filePath(QStringLiteral("kept")));
 }
 
 ScriptedGame::~ScriptedGame() {

@@ -179,3 +179,15 @@ TEST(KeptEntriesOnBoards, StartUpSavesKeptEntriesAndIsQuietWhileTheWorkbookIsSti
     g.start();
     EXPECT_EQ(g.boxes.messages.size(), 1) << "told once";
 }
+
+TEST(KeptEntriesOnBoards, ASlowSaveSaysItIsSavingAndAQuickOneSaysNothing) {
+    for (const int ms : {2500, 200}) {
+        SCOPED_TRACE(ms);
+        Game g;
+        g.boxes.busyTimes = {ms};
+        g.registerEntry("renrank", kD);
+        EXPECT_EQ(g.boxes.busyBoxes,
+                  ms >= 1000 ? QStringList{QStringLiteral("保存しています…")} : QStringList{});
+        EXPECT_EQ(g.places(Corner::Renda)[0], kD);
+    }
+}
