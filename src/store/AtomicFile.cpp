@@ -240,40 +240,50 @@ bool AtomicFile::keepStatus(const std::optional<struct stat>& keep) {
         else if (errno != EPERM)
             return fail(Step::KeepGroup);
     }
-    if (::fchmod(fd_, keep->st_mode & 07777) != 0)
-        return fail(Step::KeepMode);
-    return keepAcl(*keep, now);
+    return keepAccess(*keep, now);
 }
 
-bool AtomicFile::keepAcl(const struct stat& keep, const struct stat& now) {
+// Gives the new file the old one's permissions: its mode, and its ACL if it has one. Until
+// then the new file stays private (0600).
+bool AtomicFile::keepAccess(const struct stat& keep, const struct stat& now) {
+    const bool groupKept = now.st_gid == keep.st_gid;
     const auto groupLost = [&] {
         group_ = keep.st_gid;
         errno = EPERM;
         return fail(Step::KeepGroup);
     };
-    const int old = ::open(QFile::encodeName(target_).constData(), O_RDONLY | O_CLOEXEC);
-    if (old < 0) // cannot read the old file's ACL: only sound if nothing needs carrying over
-        return now.st_gid != keep.st_gid ? groupLost()
-                                         : acl::removeAccess(fd_) || fail(Step::KeepAcl);
-    int error = 0;
-    const std::optional<acl::List> list = acl::access(old, &error);
-    ::close(old);
-    if (error) {
-        errno = error;
-        return fail(Step::KeepAcl);
+    std::optional<acl::List> list;
+    if (const int old = ::open(QFile::encodeName(target_).constData(), O_RDONLY | O_CLOEXEC);
+        old >= 0) {
+        int error = 0;
+        list = acl::access(old, &error);
+        ::close(old);
+        if (error) {
+            errno = error;
+            return fail(Step::KeepAcl);
+        }
     }
     if (!list) {
         // Permission bits alone cannot keep the old group's access under another group.
-        if (now.st_gid != keep.st_gid)
+        if (!groupKept)
             return groupLost();
+        if (::fchmod(fd_, keep.st_mode & 07777) != 0)
+            return fail(Step::KeepMode);
         // A default ACL of the folder may have given the new file entries the old one lacked.
         return acl::removeAccess(fd_) || fail(Step::KeepAcl);
     }
     const acl::List kept =
-        now.st_uid == keep.st_uid && now.st_gid == keep.st_gid
+        now.st_uid == keep.st_uid && groupKept
             ? *list
             : acl::forNewOwner(*list, keep.st_uid, keep.st_gid, now.st_uid, now.st_gid, myGroups());
-    return acl::setAccess(fd_, kept) || fail(Step::KeepAcl);
+    // Setting the ACL sets the permission bits from it; the special bits come from the old mode.
+    if (!acl::setAccess(fd_, kept))
+        return fail(Step::KeepAcl);
+    struct stat set {};
+    if (::fstat(fd_, &set) != 0)
+        return fail(Step::KeepMode);
+    const mode_t mode = (set.st_mode & 0777) | (keep.st_mode & 07000);
+    return (set.st_mode & 07777) == mode || ::fchmod(fd_, mode) == 0 || fail(Step::KeepMode);
 }
 
 QString AtomicFile::groupName() const {

@@ -65,7 +65,7 @@ class AtomicFile {
     bool fail(Step step);
     bool keepStatus(const std::optional<struct stat>& keep);
 
-    bool keepAcl(const struct stat& keep, const struct stat& now);
+    bool keepAccess(const struct stat& keep, const struct stat& now);
 
     QString target_;
     gid_t group_ = gid_t(-1);
