@@ -205,7 +205,8 @@ bool appendRows(std::string_view text, xml::Span span, const std::vector<xml::Sp
             out->append(chunk);
         } else {
             pugi::xml_document doc;
-            if (!xml::parseChunk(text, {begin, end}, doc, partName, error))
+            if (!xml::parseChunk(text, {std::uint32_t(begin), std::uint32_t(end)}, doc, partName,
+                                 error))
                 return false;
             bool changed = false;
             for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
@@ -229,7 +230,17 @@ bool SheetModel::load(QByteArray text, const QString& name, XlsxError* error) {
     source = std::move(text);
     partName = name;
     const std::string_view view = viewOf(source);
-    if (!xml::scanList(view, {"worksheet", "sheetData"}, "row", &rowList, name, error))
+    rowNumbers.clear();
+    int previous = 0;
+    const auto numberRow = [&](std::string_view tag) {
+        const std::string r(xml::tagAttribute(tag, "r"));
+        int number = parseInt(r.c_str(), kMaxRow);
+        if (!number)
+            number = previous + 1;
+        rowNumbers.push_back(number);
+        previous = number;
+    };
+    if (!xml::scanList(view, {"worksheet", "sheetData"}, "row", &rowList, name, error, numberRow))
         return false;
     const bool hasRows = rowList.found && !rowList.empty;
     const QByteArray skeleton = hasRows ? source.left(qsizetype(rowList.content.begin)) +
@@ -246,20 +257,17 @@ bool SheetModel::load(QByteArray text, const QString& name, XlsxError* error) {
     }
     sheetData = xml::child(worksheet, "sheetData");
     rowsDoc.append_child("rows");
-    segments.clear();
-    rows.clear();
-    int previous = 0;
-    for (size_t k = 0; k < rowList.items.size(); ++k) {
-        const std::string r(xml::tagAttribute(rowList.itemTags[k], "r"));
-        int number = parseInt(r.c_str(), kMaxRow);
-        if (!number)
-            number = previous + 1;
-        segments.push_back({rowList.items[k], number, {}});
-        rows.emplace(number, k); // of duplicate rows the first one counts
-        previous = number;
-    }
-    rowList.itemTags.clear();
-    rowList.itemTags.shrink_to_fit();
+    rowIndex.clear();
+    rowIndex.reserve(rowNumbers.size());
+    for (size_t k = 0; k < rowNumbers.size(); ++k)
+        rowIndex.emplace_back(rowNumbers[k], std::uint32_t(k));
+    // Of duplicate rows the first one counts.
+    std::stable_sort(rowIndex.begin(), rowIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rowIndex.erase(std::unique(rowIndex.begin(), rowIndex.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   rowIndex.end());
+    rowIndex.shrink_to_fit();
     return true;
 }
 
@@ -269,8 +277,6 @@ bool SheetModel::loadSharedStrings(QByteArray text, const QString& name, XlsxErr
     const std::string_view view = viewOf(sharedSource);
     if (!xml::scanList(view, {"sst"}, "si", &sharedList, name, error))
         return false;
-    sharedList.itemTags.clear();
-    sharedList.itemTags.shrink_to_fit();
     const bool hasItems = sharedList.found && !sharedList.empty;
     const QByteArray skeleton = hasItems ? sharedSource.left(qsizetype(sharedList.content.begin)) +
                                                sharedSource.mid(qsizetype(sharedList.content.end))
@@ -280,21 +286,29 @@ bool SheetModel::loadSharedStrings(QByteArray text, const QString& name, XlsxErr
            (!hasItems || xml::checkContent(view, sharedList, name, error));
 }
 
+std::optional<size_t> SheetModel::rowAt(int row) const {
+    const auto it =
+        std::lower_bound(rowIndex.begin(), rowIndex.end(), row,
+                         [](const std::pair<int, std::uint32_t>& e, int r) { return e.first < r; });
+    if (it == rowIndex.end() || it->first != row)
+        return std::nullopt;
+    return it->second;
+}
+
 pugi::xml_node SheetModel::materialize(size_t k) const {
-    Segment& segment = segments[k];
-    if (!segment.node) {
-        pugi::xml_document one;
-        XlsxError ignored; // checked when the sheet was loaded
-        if (xml::parseChunk(viewOf(source), segment.span, one, partName, &ignored))
-            segment.node =
-                rowsDoc.document_element().append_copy(one.document_element().first_child());
-    }
-    return segment.node;
+    if (const auto parsed = parsedRows.find(k); parsed != parsedRows.end())
+        return parsed->second;
+    pugi::xml_document one;
+    XlsxError ignored; // checked when the sheet was loaded
+    if (!xml::parseChunk(viewOf(source), rowList.items[k], one, partName, &ignored))
+        return {};
+    return parsedRows[k] =
+               rowsDoc.document_element().append_copy(one.document_element().first_child());
 }
 
 pugi::xml_node SheetModel::findRow(int row) const {
-    if (const auto it = rows.find(row); it != rows.end())
-        return materialize(it->second);
+    if (const std::optional<size_t> k = rowAt(row))
+        return materialize(*k);
     const auto added = newRows.find(row);
     return added == newRows.end() ? pugi::xml_node() : added->second;
 }
@@ -333,8 +347,8 @@ bool SheetModel::anyRow(const std::function<bool(pugi::xml_node)>& visit, bool* 
         for (pugi::xml_node n = wrapper.first_child(); n && !*found; n = n.next_sibling()) {
             if (!xml::is(n, "row"))
                 continue;
-            const bool parsed = k < segments.size() && segments[k].node;
-            *found = visit(parsed ? segments[k].node : n);
+            const auto parsed = parsedRows.find(k);
+            *found = visit(parsed != parsedRows.end() ? parsed->second : n);
             ++k;
         }
     });
@@ -371,25 +385,27 @@ bool SheetModel::serialize(bool dropCached, std::string* out, bool* anyFormula, 
         xml::appendNode(row, out);
     };
     const auto flushRaw = [&](size_t end) {
-        const bool ok = rawFrom >= end || appendRows(text, {rawFrom, end}, rowList.items,
-                                                     dropCached, out, anyFormula, partName, error);
+        const bool ok = rawFrom >= end ||
+                        appendRows(text, {std::uint32_t(rawFrom), std::uint32_t(end)},
+                                   rowList.items, dropCached, out, anyFormula, partName, error);
         rawFrom = end;
         return ok;
     };
     // New rows go before the first row with a greater number, as a spreadsheet keeps them.
-    for (size_t k = 0; k < segments.size(); ++k) {
-        const Segment& segment = segments[k];
-        const bool counts = rows.at(segment.row) == k;
-        const bool newBefore = counts && nextNew != newRows.end() && nextNew->first < segment.row;
-        if (!segment.node && !newBefore)
+    for (size_t k = 0; k < rowList.items.size(); ++k) {
+        const xml::Span span = rowList.items[k];
+        const auto parsed = parsedRows.find(k);
+        const bool newBefore =
+            nextNew != newRows.end() && nextNew->first < rowNumbers[k] && rowAt(rowNumbers[k]) == k;
+        if (parsed == parsedRows.end() && !newBefore)
             continue;
-        if (!flushRaw(segment.span.begin))
+        if (!flushRaw(span.begin))
             return false;
-        for (; newBefore && nextNew != newRows.end() && nextNew->first < segment.row; ++nextNew)
+        for (; newBefore && nextNew != newRows.end() && nextNew->first < rowNumbers[k]; ++nextNew)
             put(nextNew->second);
-        if (segment.node) {
-            put(segment.node);
-            rawFrom = segment.span.end;
+        if (parsed != parsedRows.end()) {
+            put(parsed->second);
+            rawFrom = span.end;
         }
     }
     if (hasRows && !flushRaw(rowList.content.end))

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -96,12 +97,6 @@ struct SheetModel {
     bool serialize(bool dropCached, std::string* out, bool* anyFormula, XlsxError* error);
 
   private:
-    struct Segment {
-        xml::Span span;
-        int row = 0;
-        pugi::xml_node node; // parsed into rowsDoc, or null
-    };
-
     pugi::xml_node materialize(size_t segment) const;
     pugi::xml_node rowForWrite(int row);
     int newCellStyle(const pugi::xml_node& row, int col) const;
@@ -112,8 +107,12 @@ struct SheetModel {
     pugi::xml_node addValueChild(pugi::xml_node cell, const char* local);
 
     mutable pugi::xml_document rowsDoc;
-    mutable std::vector<Segment> segments;
-    std::map<int, size_t> rows;            // row number -> segment (the first of duplicates)
+    // Row k of rowList.items: its number, and its tree once it has been parsed.
+    std::vector<int> rowNumbers;
+    mutable std::map<size_t, pugi::xml_node> parsedRows;
+    // (row number, k) by number, the first of duplicate rows only.
+    std::vector<std::pair<int, std::uint32_t>> rowIndex;
+    std::optional<size_t> rowAt(int row) const;
     std::map<int, pugi::xml_node> newRows; // rows the sheet did not have, in rowsDoc
     mutable std::map<size_t, QString> sharedCache;
     QString sharedName;

@@ -503,7 +503,6 @@ bool Workbook::Impl::dropCachedFormulaValues(std::vector<zip::Edit>* edits, bool
             return false;
         if (!rows.found || rows.empty)
             continue;
-        rows.itemTags.clear();
         std::string out(text.substr(0, rows.content.begin));
         bool changed = false;
         if (!detail::appendRows(text, rows.content, rows.items, true, &out, &changed,

@@ -52,13 +52,18 @@ std::string_view tagAttribute(std::string_view tag, const char* name) {
 }
 
 bool scanList(std::string_view s, std::initializer_list<const char*> path, const char* item,
-              ListSpans* out, const QString& partName, XlsxError* error) {
+              ListSpans* out, const QString& partName, XlsxError* error,
+              const std::function<void(std::string_view)>& onItem) {
     *out = {};
     const auto damaged = [&](const char* why) {
         *error = {XlsxError::Kind::Damaged,
                   partName + QStringLiteral(": ") + QString::fromUtf8(why)};
         return false;
     };
+    if (s.size() >= UINT32_MAX) {
+        *error = {XlsxError::Kind::TooLarge, partName + QStringLiteral(": too large")};
+        return false;
+    }
     const std::vector<const char*> names(path);
     const size_t listLevel = names.size() - 1;
     size_t depth = 0;   // elements open around the current position
@@ -88,11 +93,11 @@ bool scanList(std::string_view s, std::initializer_list<const char*> path, const
                 return damaged("unbalanced end tag");
             --depth;
             if (out->found && matched == names.size() && depth == listLevel) {
-                out->content.end = i; // the list ends: the rest is not scanned
+                out->content.end = std::uint32_t(i); // the list ends: the rest is not scanned
                 return true;
             }
             if (inItem && depth == names.size()) {
-                out->items.back().end = end + 1;
+                out->items.back().end = std::uint32_t(end + 1);
                 inItem = false;
             }
             if (depth < matched)
@@ -127,17 +132,18 @@ bool scanList(std::string_view s, std::initializer_list<const char*> path, const
                     out->found = true;
                     if (selfClosing) {
                         out->empty = true;
-                        out->content = {j + 1, j + 1};
+                        out->content = {std::uint32_t(j + 1), std::uint32_t(j + 1)};
                         return true;
                     }
-                    out->content.begin = j + 1;
+                    out->content.begin = std::uint32_t(j + 1);
                 }
                 if (!selfClosing)
                     ++matched;
             } else if (out->found && matched == names.size() && depth == names.size() &&
                        local == item) {
-                out->items.push_back({i, j + 1});
-                out->itemTags.push_back(tag);
+                out->items.push_back({std::uint32_t(i), std::uint32_t(j + 1)});
+                if (onItem)
+                    onItem(tag);
                 inItem = !selfClosing;
             }
             if (!selfClosing)
@@ -181,7 +187,7 @@ bool checkContent(std::string_view text, const ListSpans& list, const QString& p
             ++next;
         }
         pugi::xml_document doc;
-        if (!parseChunk(text, {begin, end}, doc, partName, error))
+        if (!parseChunk(text, {std::uint32_t(begin), std::uint32_t(end)}, doc, partName, error))
             return false;
         if (visit)
             visit(doc.document_element());

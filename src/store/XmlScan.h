@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -19,9 +20,10 @@
 
 namespace store::xml {
 
-// A byte range [begin, end) of a part's text.
+// A byte range [begin, end) of a part's text. Parts are far smaller than 4 GiB (see
+// ZipArchive.h), and a million rows take half the memory with 32-bit offsets.
 struct Span {
-    size_t begin = 0, end = 0;
+    std::uint32_t begin = 0, end = 0;
     size_t size() const { return end - begin; }
 };
 
@@ -31,7 +33,6 @@ struct ListSpans {
     bool empty = false; // it is written as an empty element (<sheetData/>): no content span
     Span content;       // between its start and end tags
     std::vector<Span> items;
-    std::vector<std::string_view> itemTags; // the start tag of each item, for its attributes
 };
 
 // Finds the first element at `path` (local names from the root down, {"worksheet",
@@ -39,8 +40,10 @@ struct ListSpans {
 // instructions and quoted attribute values are skipped as a parser would; anything it cannot
 // follow is reported as damage. The text between the items is not checked here: see
 // checkContent().
+// `onItem`, if given, sees each item's start tag, for its attributes.
 bool scanList(std::string_view text, std::initializer_list<const char*> path, const char* item,
-              ListSpans* out, const QString& partName, XlsxError* error);
+              ListSpans* out, const QString& partName, XlsxError* error,
+              const std::function<void(std::string_view)>& onItem = {});
 
 // The value of the attribute `name` (exactly that name) in a start tag, undecoded; empty if
 // absent.
