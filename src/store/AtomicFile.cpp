@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/AtomicFile.h"
 
-#include <QDir>
+#include "store/Acl.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/random.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace store {
 
@@ -26,6 +34,8 @@ const char* stepName(AtomicFile::Step step) {
         return "fchown";
     case AtomicFile::Step::KeepMode:
         return "fchmod";
+    case AtomicFile::Step::KeepAcl:
+        return "fsetxattr";
     case AtomicFile::Step::Close:
         return "close";
     case AtomicFile::Step::Rename:
@@ -36,10 +46,38 @@ const char* stepName(AtomicFile::Step step) {
     return "";
 }
 
-// ".<name>.XXXXXX" beside the target: hidden, and on the same file system for the rename.
-QString tempPattern(const QString& target) {
-    const QFileInfo info(target);
-    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
+constexpr int kRandomChars = 6;
+
+QByteArray folderOf(const QString& target) {
+    return QFile::encodeName(QFileInfo(target).absolutePath());
+}
+
+long nameMax(const QByteArray& folder) {
+    const long max = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    return max > 0 ? max : NAME_MAX;
+}
+
+// Creates a new file "<prefix>XXXXXX" with `mode` (less the umask or as the folder's default
+// ACL says, like any open()); the name goes to `path`. -1 with errno on failure.
+int createUnique(const QByteArray& prefix, mode_t mode, QByteArray* path) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kRandomChars];
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return -1;
+        QByteArray name = prefix;
+        for (const unsigned char r : random)
+            name += kChars[r % (sizeof kChars - 1)];
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *path = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 mode_t umaskedMode() {
@@ -49,22 +87,76 @@ mode_t umaskedMode() {
     return 0666 & ~mask;
 }
 
+// Whether the folder's own group may write in it and the file belongs to that group. With an
+// ACL, the group bits of the mode are the ACL's mask, so the group's entry says it instead.
+bool folderSharedByGroup(const QByteArray& folder, gid_t fileGroup) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0 || !(st.st_mode & S_IWGRP) || st.st_gid != fileGroup)
+        return false;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    int error = 0;
+    const std::optional<acl::List> list = acl::access(fd, &error);
+    ::close(fd);
+    if (!list)
+        return true;
+    for (const acl::Entry& e : *list)
+        if (e.tag == acl::GroupObj)
+            return e.perm & 2;
+    return true;
+}
+
+// Gives a file just created with 0666 the permissions a new workbook gets: what the umask or
+// the folder's default ACL made of it, plus read and write for the group where the folder is
+// shared through it. Sets errno on failure.
+bool shareNew(int fd, const QByteArray& folder) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    int error = 0;
+    std::optional<acl::List> list = acl::access(fd, &error);
+    if (error) {
+        errno = error;
+        return false;
+    }
+    if (!list) {
+        const mode_t mode = newFileMode(QFile::decodeName(folder), st.st_gid);
+        return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+    }
+    if (!folderSharedByGroup(folder, st.st_gid))
+        return true;
+    bool changed = false;
+    for (acl::Entry& e : *list)
+        if ((e.tag == acl::GroupObj || e.tag == acl::Mask) && (e.perm & 6) != 6) {
+            e.perm |= 6;
+            changed = true;
+        }
+    return !changed || acl::setAccess(fd, *list);
+}
+
+std::vector<gid_t> myGroups() {
+    std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
+    const int n = ::getgroups(int(groups.size()), groups.data());
+    groups.resize(size_t(std::max(0, n)));
+    groups.push_back(::getegid());
+    return groups;
+}
+
 } // namespace
 
 mode_t newFileMode(const QString& folder, gid_t fileGroup) {
-    struct stat st {};
-    const bool sharedByGroup = ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
-                               (st.st_mode & S_IWGRP) && st.st_gid == fileGroup;
-    return umaskedMode() | (sharedByGroup ? S_IRGRP | S_IWGRP : 0);
+    return umaskedMode() |
+           (folderSharedByGroup(QFile::encodeName(folder), fileGroup) ? S_IRGRP | S_IWGRP : 0);
 }
 
 bool shareLikeANewFile(const QString& file) {
-    const QByteArray name = QFile::encodeName(file);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const mode_t mode = newFileMode(QFileInfo(file).absolutePath(), st.st_gid);
-    return (st.st_mode & 07777) == mode || ::chmod(name.constData(), mode) == 0;
+    const bool shared = shareNew(fd, folderOf(file));
+    ::close(fd);
+    return shared;
 }
 
 AtomicFile::AtomicFile(QString target) : target_(std::move(target)) {}
@@ -80,17 +172,36 @@ bool AtomicFile::fail(Step step) {
     return false;
 }
 
+QByteArray AtomicFile::tempPrefix(const QString& target) {
+    const QByteArray folder = folderOf(target);
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    // ".<name>.XXXXXX" beside the target: hidden, and on the same file system for the rename.
+    const long room = nameMax(folder) - 2 - kRandomChars;
+    QByteArray kept = name;
+    if (name.size() > room) {
+        // Too long beside a long name: the start of the name, then a hash of all of it so that
+        // two long names with the same start do not share leftovers.
+        const QByteArray hash =
+            QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8);
+        qsizetype cut = std::max<qsizetype>(0, room - 1 - hash.size());
+        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80) // not inside a UTF-8 character
+            --cut;
+        kept = name.left(cut) + '~' + hash;
+    }
+    return folder + "/." + kept + '.';
+}
+
 bool AtomicFile::write(const QByteArray& bytes, const std::optional<struct stat>& keep) {
     discard();
     step_ = Step::None;
     errno_ = 0;
+    group_ = gid_t(-1);
 
-    // Hidden beside the target, so that the rename stays within one file system.
-    QByteArray pattern = QFile::encodeName(tempPattern(target_));
-    fd_ = ::mkstemp(pattern.data());
+    // A replacement starts private and takes the old file's permissions at the end; a new file
+    // is created as any new file would be, so the umask or the folder's default ACL decide.
+    fd_ = createUnique(tempPrefix(target_), keep ? 0600 : 0666, &temp_);
     if (fd_ < 0)
         return fail(Step::Create);
-    temp_ = pattern;
 
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
@@ -121,14 +232,66 @@ bool AtomicFile::keepStatus(const std::optional<struct stat>& keep) {
     if (::fstat(fd_, &now) != 0)
         return fail(keep ? Step::KeepGroup : Step::KeepMode);
     if (!keep)
-        return ::fchmod(fd_, newFileMode(QFileInfo(target_).absolutePath(), now.st_gid)) == 0 ||
-               fail(Step::KeepMode);
+        return shareNew(fd_, folderOf(target_)) || fail(Step::KeepMode);
     // The group first: changing it may clear the set-group-ID bit that the mode restores.
-    if (now.st_gid != keep->st_gid && ::fchown(fd_, uid_t(-1), keep->st_gid) != 0)
+    if (now.st_gid != keep->st_gid) {
+        if (::fchown(fd_, uid_t(-1), keep->st_gid) == 0)
+            now.st_gid = keep->st_gid;
+        else if (errno != EPERM)
+            return fail(Step::KeepGroup);
+    }
+    return keepAccess(*keep, now);
+}
+
+// Gives the new file the old one's permissions: its mode, and its ACL if it has one. Until
+// then the new file stays private (0600).
+bool AtomicFile::keepAccess(const struct stat& keep, const struct stat& now) {
+    const bool groupKept = now.st_gid == keep.st_gid;
+    const auto groupLost = [&] {
+        group_ = keep.st_gid;
+        errno = EPERM;
         return fail(Step::KeepGroup);
-    if (::fchmod(fd_, keep->st_mode & 07777) != 0)
+    };
+    std::optional<acl::List> list;
+    if (const int old = ::open(QFile::encodeName(target_).constData(), O_RDONLY | O_CLOEXEC);
+        old >= 0) {
+        int error = 0;
+        list = acl::access(old, &error);
+        ::close(old);
+        if (error) {
+            errno = error;
+            return fail(Step::KeepAcl);
+        }
+    }
+    if (!list) {
+        // Permission bits alone cannot keep the old group's access under another group.
+        if (!groupKept)
+            return groupLost();
+        if (::fchmod(fd_, keep.st_mode & 07777) != 0)
+            return fail(Step::KeepMode);
+        // A default ACL of the folder may have given the new file entries the old one lacked.
+        return acl::removeAccess(fd_) || fail(Step::KeepAcl);
+    }
+    const acl::List kept =
+        now.st_uid == keep.st_uid && groupKept
+            ? *list
+            : acl::forNewOwner(*list, keep.st_uid, keep.st_gid, now.st_uid, now.st_gid, myGroups());
+    // Setting the ACL sets the permission bits from it; the special bits come from the old mode.
+    if (!acl::setAccess(fd_, kept))
+        return fail(Step::KeepAcl);
+    struct stat set {};
+    if (::fstat(fd_, &set) != 0)
         return fail(Step::KeepMode);
-    return true;
+    const mode_t mode = (set.st_mode & 0777) | (keep.st_mode & 07000);
+    return (set.st_mode & 07777) == mode || ::fchmod(fd_, mode) == 0 || fail(Step::KeepMode);
+}
+
+QString AtomicFile::groupName() const {
+    if (step_ != Step::KeepGroup || group_ == gid_t(-1))
+        return {};
+    if (const group* g = ::getgrgid(group_))
+        return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(group_);
 }
 
 bool AtomicFile::commit() {
@@ -143,12 +306,24 @@ bool AtomicFile::commit() {
 }
 
 void AtomicFile::removeLeftovers(const QString& target) {
-    const QFileInfo pattern(tempPattern(target));
-    const QString prefix = pattern.fileName().chopped(6); // ".<name>."
-    QDir folder = pattern.dir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
-            folder.remove(name);
+    const QByteArray prefix = tempPrefix(target);
+    const qsizetype slash = prefix.lastIndexOf('/');
+    const QByteArray folder = prefix.left(slash), start = prefix.mid(slash + 1);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> leftovers;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name.size() == start.size() + kRandomChars && name.startsWith(start))
+            leftovers.push_back(folder + '/' + name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& path : leftovers) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.constData());
+    }
 }
 
 void AtomicFile::discard() {

@@ -16,12 +16,20 @@ namespace store {
 // untouched; a failure at any step, or destruction without commit(), removes the temporary
 // file and leaves the folder as it was.
 //
+// Access control lists go along: a replacement carries the old file's ACL, and a new file
+// keeps what the folder's default ACL gave it. When the saving user cannot give the new file
+// the old one's group (they may write it through an ACL without being in that group), the
+// ACL is rewritten for the new owner and group so that every user and group keeps exactly
+// the access they had; without an ACL that cannot be expressed and the save fails.
+//
+// Temporary names stay within the file system's name limit however long the target's name is.
+//
 // Every step is a checked system call, so a full disk or a file-size limit (with SIGXFSZ
 // ignored, as the program does at start-up) shows up as a failure here rather than as a short
 // file after the rename.
 class AtomicFile {
   public:
-    enum class Step { None, Create, Write, Sync, KeepGroup, KeepMode, Close, Rename };
+    enum class Step { None, Create, Write, Sync, KeepGroup, KeepMode, KeepAcl, Close, Rename };
 
     // `target` must be the real path of the file (no symbolic link in its last part), or the
     // rename would replace the link instead of the file it points to.
@@ -43,7 +51,13 @@ class AtomicFile {
     // `target`. Only safe while holding the lock that every writer of `target` takes.
     static void removeLeftovers(const QString& target);
 
+    // The temporary name used beside `target` without its six random characters:
+    // ".<name>." or, where that would be too long, ".<start of name>~<hash>.".
+    static QByteArray tempPrefix(const QString& target);
+
     Step failedStep() const { return step_; }
+    // The group the new file could not take, when failedStep() is KeepGroup ("lab").
+    QString groupName() const;
     int error() const { return errno_; } // errno of the failed step
     QString errorText() const;           // "write: No space left on device"
 
@@ -51,7 +65,10 @@ class AtomicFile {
     bool fail(Step step);
     bool keepStatus(const std::optional<struct stat>& keep);
 
+    bool keepAccess(const struct stat& keep, const struct stat& now);
+
     QString target_;
+    gid_t group_ = gid_t(-1);
     QByteArray temp_; // path of the temporary file, empty when there is none
     int fd_ = -1;
     Step step_ = Step::None;
@@ -64,7 +81,9 @@ class AtomicFile {
 // that every member can replace and lock the file whoever created it.
 mode_t newFileMode(const QString& folder, gid_t fileGroup);
 
-// Gives `file`, which this process has just created, newFileMode(); returns false on failure.
+// Gives `file`, which this process has just created with open(..., 0666), newFileMode(); where
+// the folder's default ACL gave it an ACL, that stays as it is, and only group read and write
+// are added where the folder is shared through its group. Returns false on failure.
 bool shareLikeANewFile(const QString& file);
 
 } // namespace store

@@ -59,8 +59,12 @@ QString reasonText(Reason reason, const QString& argument) {
     case Reason::NoWritePermission:
         return QStringLiteral("フォルダーに書き込む権限がありません");
     case Reason::CannotKeepGroup:
+        if (argument.isEmpty())
+            return QStringLiteral("ファイルのグループを保てないため、ほかの人が使えなくなります。"
+                                  "ファイルのグループに入っている人が登録してください");
         return QStringLiteral("ファイルのグループを保てないため、ほかの人が使えなくなります。"
-                              "ファイルのグループに入っている人が登録してください");
+                              "ファイルのグループ「%1」に入っている人が登録してください")
+            .arg(argument);
     case Reason::StickyFolder:
         return QStringLiteral("フォルダーにスティッキービットが付いているため、ほかの人（%1）の"
                               "ファイルは置き換えられません。ファイルの持ち主が登録するか、"
@@ -68,6 +72,11 @@ QString reasonText(Reason reason, const QString& argument) {
             .arg(argument);
     case Reason::CannotWrite:
         return QStringLiteral("保存先に書き込めません");
+    case Reason::NameTooLong:
+        return QStringLiteral("ファイルの名前が長すぎます。もっと短い名前にしてください");
+    case Reason::AmbiguousParts:
+        return QStringLiteral("ファイルの中に、大文字と小文字だけが違う同じ名前の部分があり、"
+                              "どちらが正しいか決められません");
     case Reason::LockBusyHere:
         return QStringLiteral("このパソコンのほかのワクモコが使っています。"
                               "しばらく待ってから、もう一度お試しください");

@@ -151,7 +151,104 @@ QString stringItemText(const pugi::xml_node& item) {
     return unescapeCellText(fromUtf8(text));
 }
 
-bool SheetModel::index(XlsxError* error) {
+namespace {
+
+constexpr char kRowsMark[] = "wakumoko rows";
+constexpr size_t kChunkBytes = size_t(1) << 20;
+
+// A cheap look for a formula element in a run of text, so that runs without formulas are never
+// parsed.
+bool mayHoldFormulas(std::string_view text) {
+    for (size_t at = text.find('f'); at != std::string_view::npos; at = text.find('f', at + 1)) {
+        const char before = at > 0 ? text[at - 1] : 0;
+        const char after = at + 1 < text.size() ? text[at + 1] : 0;
+        if ((before == '<' || before == ':') && (after == '>' || after == ' ' || after == '/' ||
+                                                 after == '\t' || after == '\n' || after == '\r'))
+            return true;
+    }
+    return false;
+}
+
+std::string_view viewOf(const QByteArray& bytes) {
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+} // namespace
+
+bool dropCachedResults(pugi::xml_node row) {
+    bool anyFormula = false;
+    for (pugi::xml_node c = xml::child(row, "c"); c; c = xml::nextSibling(c, "c")) {
+        if (!xml::child(c, "f"))
+            continue;
+        anyFormula = true;
+        while (const pugi::xml_node v = xml::child(c, "v"))
+            c.remove_child(v);
+    }
+    return anyFormula;
+}
+
+bool appendRows(std::string_view text, xml::Span span, const std::vector<xml::Span>& rows,
+                bool dropCached, std::string* out, bool* anyFormula, const QString& partName,
+                XlsxError* error) {
+    auto next = std::lower_bound(rows.begin(), rows.end(), span.begin,
+                                 [](const xml::Span& r, size_t at) { return r.begin < at; });
+    for (size_t begin = span.begin; begin < span.end;) {
+        size_t end = span.end;
+        while (next != rows.end() && next->end <= span.end && next->end - begin < kChunkBytes)
+            ++next;
+        if (next != rows.end() && next->end <= span.end) {
+            end = next->end;
+            ++next;
+        }
+        const std::string_view chunk = text.substr(begin, end - begin);
+        if (!dropCached || !mayHoldFormulas(chunk)) {
+            out->append(chunk);
+        } else {
+            pugi::xml_document doc;
+            if (!xml::parseChunk(text, {std::uint32_t(begin), std::uint32_t(end)}, doc, partName,
+                                 error))
+                return false;
+            bool changed = false;
+            for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
+                if (xml::is(n, "row"))
+                    changed = dropCachedResults(n) || changed;
+            if (!changed) {
+                out->append(chunk);
+            } else {
+                *anyFormula = true;
+                for (pugi::xml_node n = doc.document_element().first_child(); n;
+                     n = n.next_sibling())
+                    xml::appendNode(n, out);
+            }
+        }
+        begin = end;
+    }
+    return true;
+}
+
+bool SheetModel::load(QByteArray text, const QString& name, XlsxError* error) {
+    source = std::move(text);
+    partName = name;
+    const std::string_view view = viewOf(source);
+    rowNumbers.clear();
+    int previous = 0;
+    const auto numberRow = [&](std::string_view tag) {
+        const std::string r(xml::tagAttribute(tag, "r"));
+        int number = parseInt(r.c_str(), kMaxRow);
+        if (!number)
+            number = previous + 1;
+        rowNumbers.push_back(number);
+        previous = number;
+    };
+    if (!xml::scanList(view, {"worksheet", "sheetData"}, "row", &rowList, name, error, numberRow))
+        return false;
+    const bool hasRows = rowList.found && !rowList.empty;
+    const QByteArray skeleton = hasRows ? source.left(qsizetype(rowList.content.begin)) +
+                                              source.mid(qsizetype(rowList.content.end))
+                                        : source;
+    if (!xml::parse(skeleton, doc, name, error) ||
+        (hasRows && !xml::checkContent(view, rowList, name, error)))
+        return false;
     worksheet = doc.document_element();
     if (!xml::is(worksheet, "worksheet")) {
         *error = {XlsxError::Kind::NoWorksheet,
@@ -159,22 +256,61 @@ bool SheetModel::index(XlsxError* error) {
         return false;
     }
     sheetData = xml::child(worksheet, "sheetData");
-    rows.clear();
-    int previous = 0;
-    for (pugi::xml_node row = xml::child(sheetData, "row"); row;
-         row = xml::nextSibling(row, "row")) {
-        int r = parseInt(row.attribute("r").value(), kMaxRow);
-        if (!r)
-            r = previous + 1;
-        rows.emplace(r, row); // of duplicate rows the first one counts
-        previous = r;
-    }
+    rowsDoc.append_child("rows");
+    rowIndex.clear();
+    rowIndex.reserve(rowNumbers.size());
+    for (size_t k = 0; k < rowNumbers.size(); ++k)
+        rowIndex.emplace_back(rowNumbers[k], std::uint32_t(k));
+    // Of duplicate rows the first one counts.
+    std::stable_sort(rowIndex.begin(), rowIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rowIndex.erase(std::unique(rowIndex.begin(), rowIndex.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   rowIndex.end());
+    rowIndex.shrink_to_fit();
     return true;
 }
 
+bool SheetModel::loadSharedStrings(QByteArray text, const QString& name, XlsxError* error) {
+    sharedSource = std::move(text);
+    sharedName = name;
+    const std::string_view view = viewOf(sharedSource);
+    if (!xml::scanList(view, {"sst"}, "si", &sharedList, name, error))
+        return false;
+    const bool hasItems = sharedList.found && !sharedList.empty;
+    const QByteArray skeleton = hasItems ? sharedSource.left(qsizetype(sharedList.content.begin)) +
+                                               sharedSource.mid(qsizetype(sharedList.content.end))
+                                         : sharedSource;
+    pugi::xml_document doc;
+    return xml::parse(skeleton, doc, name, error) &&
+           (!hasItems || xml::checkContent(view, sharedList, name, error));
+}
+
+std::optional<size_t> SheetModel::rowAt(int row) const {
+    const auto it =
+        std::lower_bound(rowIndex.begin(), rowIndex.end(), row,
+                         [](const std::pair<int, std::uint32_t>& e, int r) { return e.first < r; });
+    if (it == rowIndex.end() || it->first != row)
+        return std::nullopt;
+    return it->second;
+}
+
+pugi::xml_node SheetModel::materialize(size_t k) const {
+    if (const auto parsed = parsedRows.find(k); parsed != parsedRows.end())
+        return parsed->second;
+    pugi::xml_document one;
+    XlsxError ignored; // checked when the sheet was loaded
+    if (!xml::parseChunk(viewOf(source), rowList.items[k], one, partName, &ignored))
+        return {};
+    return parsedRows[k] =
+               rowsDoc.document_element().append_copy(one.document_element().first_child());
+}
+
 pugi::xml_node SheetModel::findRow(int row) const {
-    const auto it = rows.find(row);
-    return it == rows.end() ? pugi::xml_node() : it->second;
+    if (const std::optional<size_t> k = rowAt(row))
+        return materialize(*k);
+    const auto added = newRows.find(row);
+    return added == newRows.end() ? pugi::xml_node() : added->second;
 }
 
 pugi::xml_node SheetModel::findCell(int row, int col) const {
@@ -194,13 +330,90 @@ pugi::xml_node SheetModel::rowForWrite(int row) {
     if (!sheetData)
         sheetData = xml::insertChildBefore(worksheet, "sheetData", kAfterSheetData);
     const std::string name = xml::prefixOf(sheetData) + "row";
-    const auto next = rows.upper_bound(row);
-    pugi::xml_node node = next != rows.end() && next->second.parent() == sheetData
-                              ? sheetData.insert_child_before(name.c_str(), next->second)
-                              : sheetData.append_child(name.c_str());
+    pugi::xml_node node = rowsDoc.document_element().append_child(name.c_str());
     node.append_attribute("r") = row;
-    rows.emplace(row, node);
+    newRows.emplace(row, node);
     return node;
+}
+
+bool SheetModel::anyRow(const std::function<bool(pugi::xml_node)>& visit, bool* found,
+                        XlsxError* error) const {
+    *found = false;
+    for (const auto& [number, node] : newRows)
+        if (visit(node))
+            return *found = true;
+    size_t k = 0; // the segment of the next row in the chunks
+    return xml::checkContent(viewOf(source), rowList, partName, error, [&](pugi::xml_node wrapper) {
+        for (pugi::xml_node n = wrapper.first_child(); n && !*found; n = n.next_sibling()) {
+            if (!xml::is(n, "row"))
+                continue;
+            const auto parsed = parsedRows.find(k);
+            *found = visit(parsed != parsedRows.end() ? parsed->second : n);
+            ++k;
+        }
+    });
+}
+
+bool SheetModel::serialize(bool dropCached, std::string* out, bool* anyFormula, XlsxError* error) {
+    *anyFormula = false;
+    out->clear();
+    if (!sheetData) { // no rows before and none written
+        *out = xml::serialize(doc);
+        return true;
+    }
+    pugi::xml_node mark = sheetData.append_child(pugi::node_comment);
+    mark.set_value(kRowsMark);
+    const std::string skeleton = xml::serialize(doc);
+    sheetData.remove_child(mark);
+    const std::string marker = std::string("<!--") + kRowsMark + "-->";
+    const size_t at = skeleton.find(marker);
+    if (at == std::string::npos || skeleton.find(marker, at + 1) != std::string::npos) {
+        *error = {XlsxError::Kind::Unsupported,
+                  partName + QStringLiteral(": a comment stands in the way of the rows")};
+        return false;
+    }
+    out->reserve(size_t(source.size()) + 4096);
+    out->append(skeleton, 0, at);
+
+    const std::string_view text = viewOf(source);
+    const bool hasRows = rowList.found && !rowList.empty;
+    size_t rawFrom = hasRows ? rowList.content.begin : 0;
+    auto nextNew = newRows.begin();
+    const auto put = [&](pugi::xml_node row) {
+        if (dropCached && dropCachedResults(row))
+            *anyFormula = true;
+        xml::appendNode(row, out);
+    };
+    const auto flushRaw = [&](size_t end) {
+        const bool ok = rawFrom >= end ||
+                        appendRows(text, {std::uint32_t(rawFrom), std::uint32_t(end)},
+                                   rowList.items, dropCached, out, anyFormula, partName, error);
+        rawFrom = end;
+        return ok;
+    };
+    // New rows go before the first row with a greater number, as a spreadsheet keeps them.
+    for (size_t k = 0; k < rowList.items.size(); ++k) {
+        const xml::Span span = rowList.items[k];
+        const auto parsed = parsedRows.find(k);
+        const bool newBefore =
+            nextNew != newRows.end() && nextNew->first < rowNumbers[k] && rowAt(rowNumbers[k]) == k;
+        if (parsed == parsedRows.end() && !newBefore)
+            continue;
+        if (!flushRaw(span.begin))
+            return false;
+        for (; newBefore && nextNew != newRows.end() && nextNew->first < rowNumbers[k]; ++nextNew)
+            put(nextNew->second);
+        if (parsed != parsedRows.end()) {
+            put(parsed->second);
+            rawFrom = span.end;
+        }
+    }
+    if (hasRows && !flushRaw(rowList.content.end))
+        return false;
+    for (; nextNew != newRows.end(); ++nextNew)
+        put(nextNew->second);
+    out->append(skeleton, at + marker.size());
+    return true;
 }
 
 // A new cell takes the row's style if the row has one, else its column's, as a spreadsheet
@@ -291,10 +504,17 @@ QString SheetModel::text(int row, int col) const {
     const std::string v = nodeText(xml::child(c, "v"));
     if (std::strcmp(t, "s") == 0) {
         const auto index = parseCellNumber(v);
-        if (!index || *index < 0 || *index >= double(sharedStrings.size()) ||
+        if (!index || *index < 0 || *index >= double(sharedList.items.size()) ||
             *index != std::floor(*index))
             return {};
-        return stringItemText(sharedStrings[size_t(*index)]);
+        const size_t i = size_t(*index);
+        if (const auto cached = sharedCache.find(i); cached != sharedCache.end())
+            return cached->second;
+        pugi::xml_document one;
+        XlsxError ignored; // checked when the strings were loaded
+        if (!xml::parseChunk(viewOf(sharedSource), sharedList.items[i], one, sharedName, &ignored))
+            return {};
+        return sharedCache[i] = stringItemText(one.document_element().first_child());
     }
     if (std::strcmp(t, "str") == 0)
         return unescapeCellText(fromUtf8(v));
@@ -363,6 +583,39 @@ void SheetModel::setNumber(int row, int col, double value) {
     writes[{row, col}] = {cell, WriteKind::Number};
 }
 
+// The number at the start of a caption with its thousands separators taken out ("1,200点"
+// -> "1200点"): a comma counts as one only between a group of one to three digits and a group
+// of exactly three. Anything else is left for the classic reading, which stops at a comma.
+QString withoutGroupingCommas(const QString& text) {
+    const auto digit = [&](qsizetype i) {
+        return i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80;
+    };
+    qsizetype i = 0;
+    const auto blank = [&](qsizetype at) {
+        return at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n');
+    };
+    while (blank(i))
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    while (blank(i))
+        ++i;
+    const qsizetype start = i;
+    while (digit(i))
+        ++i;
+    if (i == start || i - start > 3)
+        return text;
+    QString out = text.left(i);
+    bool grouped = false;
+    while (i < text.size() && text[i] == u',' && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+           !digit(i + 4)) {
+        out += text.mid(i + 1, 3);
+        i += 4;
+        grouped = true;
+    }
+    return grouped ? out + text.mid(i) : text;
+}
+
 } // namespace detail
 
 QString Sheet::text(int row, int col) const {
@@ -373,8 +626,10 @@ qint16 Sheet::score(int row, int col) const {
     if (const auto value = m_.number(row, col))
         return toInt16(*value);
     // A score typed or imported as text reads as the number it spells, as a caption would,
-    // also when it was typed in full-width digits.
-    return m_.isText(row, col) ? int16Of(foldToAscii(m_.text(row, col))) : qint16(0);
+    // also when it was typed in full-width digits or with thousands separators.
+    return m_.isText(row, col)
+               ? int16Of(detail::withoutGroupingCommas(foldToAscii(m_.text(row, col))))
+               : qint16(0);
 }
 
 std::optional<double> Sheet::number(int row, int col) const {

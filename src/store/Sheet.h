@@ -30,7 +30,8 @@ class Sheet {
     QString text(int row, int col) const;
     // A numeric cell rounded to nearest with halves to even, saturating at -32768..32767;
     // a text cell read as a caption is, after full-width digits and signs are folded to
-    // ASCII ("120" -> 120, "12点" -> 12, "１２０点" -> 120, "abc" -> 0);
+    // ASCII and thousands separators dropped ("120" -> 120, "12点" -> 12, "１２０点" -> 120,
+    // "１，２００点" -> 1200, "abc" -> 0);
     // anything else (boolean, empty, error, date) -> 0.
     qint16 score(int row, int col) const;
     // The value of a numeric cell, if it is one.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace store {
@@ -318,6 +319,7 @@ struct Workbook::Impl {
     }
 
     bool applyQuotePrefixes(XlsxError* error);
+    bool dropCachedFormulaValues(std::vector<zip::Edit>* edits, bool* anyFormula, XlsxError* error);
     void updateDimension();
     bool updateCalcChain(XlsxError* error);
     void requestFullRecalc();
@@ -424,17 +426,16 @@ bool Workbook::load(const QByteArray& archive, XlsxError* error) {
         return noWorksheet(QStringLiteral("the active sheet's part %1 is missing").arg(sheetName));
     w.sheetPart = w.zip.name(w.sheetIndex);
 
+    // The sheet and the shared strings may be big: they are kept as text, not as trees.
     QByteArray bytes;
     if (!w.readBytes(w.sheetIndex, &bytes, error) ||
-        !xml::parse(bytes, w.model.doc, w.sheetPart, error) || !w.model.index(error))
+        !w.model.load(std::move(bytes), w.sheetPart, error))
         return false;
-
     if (w.sharedStrings.exists()) {
-        if (!w.load(w.sharedStrings, error))
+        QByteArray strings;
+        if (!w.readBytes(w.sharedStrings.index, &strings, error) ||
+            !w.model.loadSharedStrings(std::move(strings), w.sharedStrings.name, error))
             return false;
-        const pugi::xml_node sst = w.sharedStrings.doc.document_element();
-        for (pugi::xml_node si = xml::child(sst, "si"); si; si = xml::nextSibling(si, "si"))
-            w.model.sharedStrings.push_back(si);
     }
     return true;
 }
@@ -475,6 +476,45 @@ bool Workbook::Impl::applyQuotePrefixes(XlsxError* error) {
         return true;
     }
     return addPart(styles.name, kStylesType, kStylesContentType, xml::serialize(styles.doc), error);
+}
+
+// Spreadsheet applications show the results cached in formula cells rather than compute them
+// again on opening, even when asked to; without a cached result they have to. So once cells
+// change, every formula of every worksheet loses its cached result. The active sheet does so
+// as it is written; this does it for the others, a chunk of rows at a time.
+bool Workbook::Impl::dropCachedFormulaValues(std::vector<zip::Edit>* edits, bool* anyFormula,
+                                             XlsxError* error) {
+    const pugi::xml_node relsRoot = workbookRels.doc.document_element();
+    std::set<int> done{sheetIndex};
+    for (pugi::xml_node r = xml::child(relsRoot, "Relationship"); r;
+         r = xml::nextSibling(r, "Relationship")) {
+        if (!relTypeIs(r, "worksheet"))
+            continue;
+        const QString name = targetOf(r);
+        const int index = name.isEmpty() ? -1 : zip.find(name);
+        if (index < 0 || !done.insert(index).second)
+            continue;
+        QByteArray bytes;
+        if (!readBytes(index, &bytes, error))
+            return false;
+        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        xml::ListSpans rows;
+        if (!xml::scanList(text, {"worksheet", "sheetData"}, "row", &rows, zip.name(index), error))
+            return false;
+        if (!rows.found || rows.empty)
+            continue;
+        std::string out(text.substr(0, rows.content.begin));
+        bool changed = false;
+        if (!detail::appendRows(text, rows.content, rows.items, true, &out, &changed,
+                                zip.name(index), error))
+            return false;
+        if (!changed)
+            continue;
+        out.append(text.substr(rows.content.end));
+        *anyFormula = true;
+        edits->push_back({zip::Edit::Op::Replace, index, zip.name(index), std::move(out)});
+    }
+    return true;
 }
 
 void Workbook::Impl::updateDimension() {
@@ -579,28 +619,40 @@ bool Workbook::save(QByteArray* out, XlsxError* error) {
     // whose other cells stay, they would be left without a formula: refuse rather than break
     // the sheet.
     if (!m.removedSharedMasters.empty()) {
-        for (const auto& [number, row] : m.rows)
-            for (pugi::xml_node c = xml::child(row, "c"); c; c = xml::nextSibling(c, "c")) {
-                const pugi::xml_node f = xml::child(c, "f");
-                if (f && std::strcmp(f.attribute("t").value(), "shared") == 0 &&
-                    m.removedSharedMasters.count(f.attribute("si").value())) {
-                    *error = {XlsxError::Kind::Refused,
-                              QStringLiteral(
-                                  "a written cell holds a shared formula that other cells use")};
+        bool orphaned = false;
+        if (!m.anyRow(
+                [&](pugi::xml_node row) {
+                    for (pugi::xml_node c = xml::child(row, "c"); c; c = xml::nextSibling(c, "c")) {
+                        const pugi::xml_node f = xml::child(c, "f");
+                        if (f && std::strcmp(f.attribute("t").value(), "shared") == 0 &&
+                            m.removedSharedMasters.count(f.attribute("si").value()))
+                            return true;
+                    }
                     return false;
-                }
-            }
+                },
+                &orphaned, error))
+            return false;
+        if (orphaned) {
+            *error = {XlsxError::Kind::Refused,
+                      QStringLiteral("a written cell holds a shared formula that other cells use")};
+            return false;
+        }
     }
 
-    const bool hadFormulas = w.calcChain.exists();
+    std::vector<zip::Edit> edits;
+    const bool hadCalcChain = w.calcChain.exists();
     if (!w.applyQuotePrefixes(error) || !w.updateCalcChain(error))
         return false;
     w.updateDimension();
-    if (hadFormulas)
+    std::string sheetText;
+    bool anyFormula = false, otherFormulas = false;
+    if (!m.serialize(true, &sheetText, &anyFormula, error) ||
+        !w.dropCachedFormulaValues(&edits, &otherFormulas, error))
+        return false;
+    if (hadCalcChain || anyFormula || otherFormulas)
         w.requestFullRecalc();
 
-    std::vector<zip::Edit> edits;
-    edits.push_back({zip::Edit::Op::Replace, w.sheetIndex, w.sheetPart, xml::serialize(m.doc)});
+    edits.push_back({zip::Edit::Op::Replace, w.sheetIndex, w.sheetPart, std::move(sheetText)});
     for (Part* part : {&w.workbook, &w.workbookRels, &w.styles, &w.calcChain, &w.contentTypes})
         if (part->changed && part->loaded && part->exists())
             edits.push_back(

@@ -151,6 +151,13 @@ std::string serialize(const pugi::xml_document& doc) {
     return std::move(writer.out);
 }
 
+void appendNode(const pugi::xml_node& node, std::string* out) {
+    StringWriter writer;
+    writer.out = std::move(*out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    *out = std::move(writer.out);
+}
+
 const char* localName(const char* qualifiedName) {
     const char* colon = std::strrchr(qualifiedName, ':');
     return colon ? colon + 1 : qualifiedName;

@@ -24,6 +24,9 @@ bool parse(const QByteArray& bytes, pugi::xml_document& doc, const QString& part
 // Serialises `doc` as UTF-8 without re-indenting, so untouched content keeps its bytes.
 std::string serialize(const pugi::xml_document& doc);
 
+// Appends `node` (and what it holds) to `out` as serialize() would write it.
+void appendNode(const pugi::xml_node& node, std::string* out);
+
 // "row" for both "row" and "x:row".
 const char* localName(const char* qualifiedName);
 bool is(const pugi::xml_node& node, const char* local);

@@ -206,10 +206,20 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
         const char* raw = zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         names_.append(raw ? QString::fromUtf8(raw) : QString());
     }
-    // Of duplicate names the first one counts, as with libzip's own lookup.
-    for (int i = int(n) - 1; i >= 0; --i)
-        if (!names_[i].isNull())
-            byFoldedName_.insert(names_[i].toCaseFolded(), i);
+    // Part names ignore case, so two entries whose names differ only in case (or not at all)
+    // are one part twice: readers disagree about which one counts, and an entry written to
+    // one would be missed by those reading the other.
+    for (int i = 0; i < int(n); ++i) {
+        if (names_[i].isNull())
+            continue;
+        const QString folded = names_[i].toCaseFolded();
+        if (const int first = byFoldedName_.value(folded, -1); first >= 0) {
+            *error = {XlsxError::Kind::Unsupported,
+                      QStringLiteral("ambiguous entries %1 and %2").arg(names_[first], names_[i])};
+            return false;
+        }
+        byFoldedName_.insert(folded, i);
+    }
     return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <set>
 
 namespace store {
@@ -234,8 +236,8 @@ TEST_P(RankingXlsxPreserve, RegistrationTouchesOnlyTheCornerCellsOfTheActiveShee
 
     const QByteArray file = readFile(path);
     const Entries after = test::unzip(file);
-    std::set<QString> changed = {"xl/worksheets/sheet2.xml", "xl/styles.xml", "xl/calcChain.xml",
-                                 "xl/workbook.xml"};
+    std::set<QString> changed = {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                                 "xl/styles.xml", "xl/calcChain.xml", "xl/workbook.xml"};
     if (f.calcChainEmptied)
         changed.insert({"[Content_Types].xml", "xl/_rels/workbook.xml.rels"});
 
@@ -254,16 +256,24 @@ TEST_P(RankingXlsxPreserve, RegistrationTouchesOnlyTheCornerCellsOfTheActiveShee
         }
     }
 
+    // The other sheet only loses the cached result of its formula.
+    EXPECT_EQ(normalised(entry(file, "xl/worksheets/sheet1.xml")),
+              normalised(QByteArray(before[5].second).replace("<v>2</v>", "")));
+
     // Other cells of the active sheet are unchanged, wherever they are and however they are
-    // addressed; the corner cells hold string or number cells without formulas.
+    // addressed, except that formulas lose their cached results; the corner cells hold string
+    // or number cells without formulas.
     std::set<std::pair<int, int>> targets;
     for (const Written& w : cells)
         targets.insert({w.row, w.col});
     std::map<std::pair<int, int>, std::string> oldCells, newCells;
+    const std::regex cachedResult("<(x:)?v>[^<]*</(x:)?v>");
     for (const auto& [pos, xml] :
          test::allCells(entry(test::makeZip(before), "xl/worksheets/sheet2.xml")))
         if (!targets.count(pos))
-            oldCells[pos] = xml;
+            oldCells[pos] = xml.find("f>") == std::string::npos
+                                ? xml
+                                : std::regex_replace(xml, cachedResult, "");
     const QByteArray sheetXml = entry(file, "xl/worksheets/sheet2.xml");
     for (const auto& [pos, xml] : test::allCells(sheetXml)) {
         if (targets.count(pos)) {
