@@ -80,11 +80,29 @@ int createUnique(const QByteArray& prefix, mode_t mode, QByteArray* path) {
     return -1;
 }
 
-mode_t umaskedMode() {
-    // The process's umask can only be read by setting it; everything runs on one thread.
+// The process's umask. Saves run on a worker thread while the interface goes on, so it is read
+// from /proc rather than by setting it for a moment, which would give any file another thread
+// creates meanwhile the wrong permissions. Only a kernel without the Umask line (before 4.7)
+// falls back to setting it.
+mode_t processUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line; !(line = status.readLine()).isEmpty();) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}
+
+mode_t umaskedMode() {
+    return 0666 & ~processUmask();
 }
 
 // Whether the folder's own group may write in it and the file belongs to that group. With an
