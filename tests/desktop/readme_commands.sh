@@ -44,9 +44,9 @@ useradd -m -s /bin/bash -G sudo player
 echo 'player ALL=(ALL) NOPASSWD: ALL' > /etc/sudoers.d/player
 su - player -c 'tar -xf /tmp/source.tar' # a fresh tree: a build folder is tied to its path
 run player scripts/run --version
-run player 'cmake --install build --prefix ~/.local && grep ^Exec= ~/.local/share/applications/*.desktop'
+run player 'cmake --install build-run --prefix ~/.local && grep ^Exec= ~/.local/share/applications/*.desktop'
 run player packaging/build-deb --install
-run player 'xargs -d "\n" rm -v < build/install_manifest.txt | wc -l'
+run player 'xargs -d "\n" rm -v < build-run/install_manifest.txt | wc -l'
 run player 'sudo apt remove -y wakumoko 2>/dev/null | tail -n 1'
 INSIDE
 chmod +x "$work/inside.sh"
