@@ -518,6 +518,17 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         std::optional<struct stat> status;
         if (!missing && !statusToReplace(path_, real, &status.emplace(), &failed))
             return failed;
+        // Copies of the game take the lock, but a spreadsheet application does not: if it
+        // saved the file meanwhile, start again from its version rather than overwrite it.
+        // Read before the new file is written, so that this read has let go of the file well
+        // before the rename: a FUSE share that still counts it open would move the old file
+        // aside under a hidden name instead of replacing it.
+        bool nowMissing = false;
+        QByteArray now;
+        if (!readWhole(real, &nowMissing, &now, &failed))
+            return failed;
+        if (nowMissing != missing || now != original)
+            continue;
         AtomicFile file(real);
         if (!lock.keepFresh()) {
             lockLost = true;
@@ -533,14 +544,6 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         }
         if (openInSpreadsheet(path_, real, &failed))
             return failed;
-        // Copies of the game take the lock, but a spreadsheet application does not: if it
-        // saved the file meanwhile, start again from its version rather than overwrite it.
-        bool nowMissing = false;
-        QByteArray now;
-        if (!readWhole(real, &nowMissing, &now, &failed))
-            return failed;
-        if (nowMissing != missing || now != original)
-            continue;
         if (!lock.stillMine()) {
             lockLost = true;
             continue;

@@ -44,11 +44,14 @@ W=$(mktemp -d /tmp/wakumoko-lab.XXXXXX)
 mount -t tmpfs tmpfs "$W"
 PIDS=()
 cleanup() {
+    local status=$?
+    trap '' TERM # smbd passes its end on to the whole group
     for m in "$W"/pc*; do fusermount3 -uz "$m" 2>/dev/null; done
     for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
     umount -l "$W" 2>/dev/null
     rmdir "$W" 2>/dev/null
+    exit "$status"
 }
 trap cleanup EXIT
 FAILED=0
@@ -57,7 +60,7 @@ fail() {
     FAILED=1
 }
 
-BOOK=ランキング.xlsx
+BOOK=
 mkdir -p "$W/share" "$W/run"
 chmod 2775 "$W/share"
 
@@ -165,6 +168,9 @@ leftovers() {
         cd "$W/share" || exit
         for f in $(ls -A); do
             [ "$f" = "$BOOK" ] && continue
+            # The FUSE layer's own: a file replaced while the mount still had it open is kept
+            # under this name until the mount lets go of it. Counted, not the game's.
+            [[ "$f" == .fuse_hidden* ]] && continue
             [ "$f" = "$BOOK.lock" ] && [ "$(cat "$f")" = "$(printf 'WAKUMOKO-LOCK\nreleased')" ] && continue
             echo "$f"
         done
@@ -185,7 +191,10 @@ register() { # n idcase book corner name score tag
 
 run_case() { # share idcase
     local share=$1 ids=$2 corners=(mole renda slot)
-    rm -f "$W/share/$BOOK" "$W/share"/.~lock* "$W/run"/*.res "$W/run"/*.err
+    # A workbook of its own per case: one deleted behind the shares' backs would stay in their
+    # caches.
+    BOOK="ランキング-$share-$ids.xlsx"
+    rm -f "$W/share"/* "$W/share"/.~lock* "$W/share"/.fuse_hidden* "$W/run"/*.res "$W/run"/*.err
     local saved=0 failed=0 lost=0 times=()
     for round in $(seq "$ROUNDS"); do
         local copies=()
@@ -242,12 +251,15 @@ run_case() { # share idcase
     fi
     rm -f "$W/share/.~lock.$BOOK#"
 
+    local hidden
+    hidden=$(cd "$W/share" && ls -A | grep -c '^\.fuse_hidden')
+
     local sorted median worst
     sorted=$(printf '%s\n' "${times[@]}" | sort -n)
     median=$(sed -n "$(((${#times[@]} + 1) / 2))p" <<<"$sorted")
     worst=$(tail -n 1 <<<"$sorted")
-    printf '%-14s %-9s saved %4d  failed %3d  lost %d  median %5d ms  worst %6d ms  crashed lock %5d ms  left %s  open in LibreOffice: %s\n' \
-        "$share" "$ids" "$saved" "$failed" "$lost" "$median" "$worst" "$ms" "$left" "$teacher"
+    printf '%-14s %-9s saved %4d  failed %3d  lost %d  median %5d ms  worst %6d ms  crashed lock %5d ms  left %s (FUSE hidden %s)  open in LibreOffice: %s\n' \
+        "$share" "$ids" "$saved" "$failed" "$lost" "$median" "$worst" "$ms" "$left" "$hidden" "$teacher"
 }
 
 book_on() { # share n
