@@ -45,7 +45,6 @@ mount -t tmpfs tmpfs "$W"
 PIDS=()
 cleanup() {
     local status=$?
-    trap '' TERM # smbd passes its end on to the whole group
     for m in "$W"/pc*; do fusermount3 -uz "$m" 2>/dev/null; done
     for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
@@ -120,7 +119,9 @@ start_smbd() {
   guest ok = yes
   force user = root
 EOF
-    smbd --foreground --no-process-group -s "$W/smb.conf" &
+    # In a session of its own: at its end smbd signals its whole process group, which must not
+    # reach the harness or whatever started it.
+    setsid smbd --foreground --no-process-group -s "$W/smb.conf" &
     PIDS+=($!)
     for _ in $(seq 50); do
         (exec 3<>/dev/tcp/127.0.0.1/445) 2>/dev/null && return 0
