@@ -106,6 +106,23 @@ QString reasonText(Reason reason, const QString& argument) {
         return QStringLiteral("ロックファイルを作れません。もう一度お試しください");
     case Reason::LockCannotCreate:
         return QStringLiteral("ロックファイルを作れません");
+    case Reason::NameTooLong:
+        return QStringLiteral("ファイルの名前か、フォルダーをたどる道のり（パス）が長すぎます。"
+                              "もっと短い名前や、浅いフォルダーを使ってください");
+    case Reason::NotInGroup:
+        return QStringLiteral("このフォルダーに書き込めるのはグループ「%1」の人だけで、"
+                              "あなたはそのグループに入っていません")
+            .arg(argument);
+    case Reason::OpenInSpreadsheet:
+        if (argument.isEmpty())
+            return QStringLiteral("表計算ソフトで開かれています。"
+                                  "ファイルを閉じてから、もう一度お試しください");
+        return QStringLiteral("%1 が表計算ソフトで開いています。"
+                              "ファイルを閉じてから、もう一度お試しください")
+            .arg(argument);
+    case Reason::LockStarting:
+        return QStringLiteral("ほかのワクモコが登録を始めるところです。"
+                              "しばらく待ってから、もう一度お試しください");
     }
     return {};
 }

@@ -49,6 +49,10 @@ enum class Reason {
     SpecialFolder,       // a system folder such as /proc that takes no files
     LockTryAgain,        // creating the lock failed, but works now
     LockCannotCreate,    // creating the lock failed for another reason
+    NameTooLong,         // ENAMETOOLONG: a name or the whole path is longer than the system takes
+    NotInGroup,          // only the folder's group may write in it; argument: the group
+    OpenInSpreadsheet,   // a spreadsheet application has the workbook open; argument: who
+    LockStarting,        // an empty lock: another copy is creating it, or died doing so
 };
 
 struct Outcome {

@@ -2,27 +2,33 @@
 #include "store/RankingBook.h"
 
 #include "store/AtomicFile.h"
+#include "store/OwnerFiles.h"
 #include "store/Xlsx.h"
 #include "store/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace store {
 
 namespace {
 
 constexpr int kAttemptsAgainstOutsideChanges = 3;
+constexpr int kReadAttempts = 5;
+constexpr int kFirstRereadPauseMs = 100; // doubling: 100, 200, 400, 800 ms
 
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -78,6 +84,8 @@ Reason saveErrorReason(const AtomicFile& file) {
     if (const Reason reason = mediumErrorReason(file.error()); reason != Reason::None)
         return reason;
     switch (file.error()) {
+    case ENAMETOOLONG:
+        return Reason::NameTooLong;
     case EACCES:
     case EPERM:
         if (file.failedStep() == AtomicFile::Step::KeepGroup)
@@ -166,37 +174,117 @@ bool statusToReplace(const QString& path, const QString& real, struct stat* stat
     return true;
 }
 
-// The whole file, or a ReadFailed outcome. A missing file is not an error.
+// Whether the system can reach `path` at all: no name in it longer than a folder entry may be,
+// and the whole shorter than the longest path the system takes.
+bool reachable(const QString& path, Outcome* failed, Outcome::Kind kind) {
+    const QByteArray whole = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    bool fits = whole.size() < PATH_MAX;
+    for (const QByteArray& part : whole.split('/'))
+        fits = fits && part.size() <= NAME_MAX;
+    if (!fits)
+        *failed = failure(kind, path, Reason::NameTooLong, systemError(ENAMETOOLONG));
+    return fits;
+}
+
+// The whole file, read to its end whatever size the file system reports, or a ReadFailed
+// outcome. A missing file is not an error. Opening never blocks: something swapped in for the
+// file (a pipe) is refused instead of waited for.
 bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* failed) {
-    const QFileInfo info(path);
-    *missing = !info.exists() && !info.isSymLink();
+    *missing = false;
     bytes->clear();
-    if (*missing)
-        return true;
-    if (!info.isFile()) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+                *missing = true;
+                return true;
+            }
+        }
+        const Reason reason = error == EACCES         ? Reason::NoReadPermission
+                              : error == ENAMETOOLONG ? Reason::NameTooLong
+                              : error == ENXIO        ? Reason::NotAFile
+                                                      : Reason::CannotOpen;
+        *failed = readFailed(path, reason, QStringLiteral("open: ") + systemError(error));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         *failed = readFailed(path, Reason::NotAFile, QStringLiteral("not a regular file"));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
         *failed =
-            readFailed(path,
-                       file.error() == QFileDevice::PermissionsError ? Reason::NoReadPermission
-                                                                     : Reason::CannotOpen,
-                       file.errorString());
+            readFailed(path, Reason::CannotRead, QStringLiteral("fcntl: ") + systemError(error));
         return false;
     }
-    *bytes = file.read(zip::kMaxArchiveBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *failed = readFailed(path, Reason::CannotRead, file.errorString());
-        return false;
+    bytes->resize(64 * 1024);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes->size()) {
+            if (have > zip::kMaxArchiveBytes)
+                break;
+            bytes->resize(std::min<qsizetype>(have * 2, zip::kMaxArchiveBytes + 1024));
+        }
+        const ssize_t n = ::read(fd, bytes->data() + have, size_t(bytes->size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            bytes->clear();
+            *failed =
+                readFailed(path, Reason::CannotRead, QStringLiteral("read: ") + systemError(error));
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += n;
     }
+    ::close(fd);
+    bytes->resize(have);
     if (bytes->size() > zip::kMaxArchiveBytes) {
         *failed =
             readFailed(path, Reason::FileTooLarge, QStringLiteral("larger than the archive limit"));
         return false;
     }
     return true;
+}
+
+// Reads and parses the workbook. A share may hand out a file part way through its
+// replacement, or cut short at a size it cached: what does not parse is read again after a
+// short pause, and called damaged only when the same bytes fail twice.
+bool loadWorkbook(const QString& path, const QString& real, LockTime& time, bool* missing,
+                  QByteArray* bytes, Workbook* workbook, Outcome* failed) {
+    QByteArray failedBefore;
+    XlsxError error;
+    bool sameBytesFailedTwice = false;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        if (attempt > 0)
+            time.waitMs(kFirstRereadPauseMs << (attempt - 1));
+        if (!readWhole(real, missing, bytes, failed))
+            return false;
+        *workbook = Workbook();
+        if (workbook->load(*missing ? Workbook::freshArchive() : *bytes, &error))
+            return true;
+        sameBytesFailedTwice = attempt > 0 && *bytes == failedBefore;
+        if (error.kind != XlsxError::Kind::Damaged || sameBytesFailedTwice)
+            break;
+        failedBefore = *bytes;
+    }
+    if (error.kind == XlsxError::Kind::Damaged && !sameBytesFailedTwice) {
+        *failed =
+            readFailed(path, Reason::KeptChanging,
+                       QStringLiteral("the file read differently each time: ") + error.detail);
+        return false;
+    }
+    *failed = fromXlsxError(path, error);
+    return false;
 }
 
 // Creates the workbook's folder if needed and resolves the path within it.
@@ -229,93 +317,116 @@ Reason notALockFile(const QString& lockPath) {
     return Reason::LockIsOther;
 }
 
-// Creates and writes a file like the lock file and removes it again: the errno of the step that
-// fails, or 0 when none does.
-int lockFileTrial(const QByteArray& name) {
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    // About as much as QLockFile writes: process id, application and host names.
-    const char contents[256] = {};
-    const ssize_t written = ::write(fd, contents, sizeof contents);
-    const int error = written == ssize_t(sizeof contents) ? 0 : written < 0 ? errno : ENOSPC;
-    ::close(fd);
-    ::unlink(name.constData());
-    return error;
+// The group that alone may write in `folder`, when this user is not in it; empty otherwise.
+QString groupKeepingOut(const QString& folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || st.st_uid == ::geteuid() ||
+        !(st.st_mode & S_IWGRP) || (st.st_mode & S_IWOTH))
+        return {};
+    if (st.st_gid == ::getegid())
+        return {};
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(count, 0)));
+    if (count > 0 && ::getgroups(count, groups.data()) == count &&
+        std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+        return {};
+    if (const group* g = ::getgrgid(st.st_gid))
+        return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(st.st_gid);
 }
 
-// Why the lock file cannot be created, found by trying it: QLockFile keeps the reason to itself.
-Reason lockCreationReason(const QString& lockPath, QString* detail) {
-    const int error = lockFileTrial(QFile::encodeName(lockPath));
-    if (error == 0) { // it works now: the trouble has passed
-        *detail = QStringLiteral("cannot create the lock file");
-        return Reason::LockTryAgain;
-    }
-    *detail = QStringLiteral("cannot create the lock file: ") + systemError(error);
+// Why the lock file cannot be created, from the errno of its creation.
+Reason lockCreationReason(int error, const QString& lockPath, QString* argument) {
     if (const Reason reason = mediumErrorReason(error); reason != Reason::None)
         return reason;
     switch (error) {
+    case ENAMETOOLONG:
+        return Reason::NameTooLong;
     case EACCES:
     case EPERM:
-        return Reason::LockFolderForbidden;
+        if ((*argument = groupKeepingOut(QFileInfo(lockPath).absolutePath())).isEmpty())
+            return Reason::LockFolderForbidden;
+        return Reason::NotInGroup;
     case ENOENT:
         if (!QFileInfo(QFileInfo(lockPath).absolutePath()).isDir())
             return Reason::LockFolderMissing;
         [[fallthrough]]; // the folder is there, yet takes no new files
     case EOPNOTSUPP:
         return Reason::SpecialFolder;
+    case EINTR:
+    case EAGAIN:
+    case ESTALE:
+        return Reason::LockTryAgain;
     default:
         return Reason::LockCannotCreate;
     }
 }
 
+Outcome lockBusy(const QString& path, const Lock& lock) {
+    const Reason reason = lock.holderEmpty()  ? Reason::LockStarting
+                          : lock.holderHere() ? Reason::LockBusyHere
+                                              : Reason::LockBusyElsewhere;
+    return failure(
+        Outcome::Kind::LockBusy, path, reason,
+        QStringLiteral("lock file held by %1 on %2").arg(lock.holderUser(), lock.holderHost()));
+}
+
 // Takes the lock beside the real workbook file, or says why not.
-bool takeLock(const QString& path, QLockFile& lock, int lockWaitMs, Outcome* failed) {
-    if (const Reason blocked = notALockFile(lock.fileName()); blocked != Reason::None) {
+bool takeLock(const QString& path, Lock& lock, int lockWaitMs, LockWatch& watch, Outcome* failed) {
+    if (const Reason blocked = notALockFile(lock.path()); blocked != Reason::None) {
         *failed = writeFailed(path, blocked, QStringLiteral("the lock file is not a plain file"),
-                              shownPath(lock.fileName()));
+                              shownPath(lock.path()));
         return false;
     }
-    lock.setStaleLockTime(RankingBook::kStaleLockMs);
-    if (lock.tryLock(std::max(0, lockWaitMs))) {
-        // Other members of a lab read it to see who holds it, and take it over when stale.
-        shareLikeANewFile(lock.fileName());
+    switch (lock.acquire(lockWaitMs, watch)) {
+    case Lock::Result::Held:
         return true;
-    }
-    switch (lock.error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host, application;
-        const bool here =
-            lock.getLockInfo(&pid, &host, &application) && host == QSysInfo::machineHostName();
-        *failed = failure(Outcome::Kind::LockBusy, path,
-                          here ? Reason::LockBusyHere : Reason::LockBusyElsewhere,
-                          QStringLiteral("lock file held by process %1 on %2").arg(pid).arg(host));
+    case Lock::Result::Busy:
+        *failed = lockBusy(path, lock);
+        return false;
+    case Lock::Result::Failed:
         break;
     }
-    case QLockFile::PermissionError:
-        *failed = writeFailed(path, Reason::LockFolderForbidden,
-                              QStringLiteral("cannot create the lock file"));
-        break;
-    default: {
-        QString detail;
-        const Reason reason = lockCreationReason(lock.fileName(), &detail);
-        *failed = writeFailed(path, reason, detail);
-    } break;
-    }
+    QString argument;
+    const Reason reason = lockCreationReason(lock.error(), lock.path(), &argument);
+    *failed = writeFailed(
+        path, reason, QStringLiteral("cannot create the lock file: ") + systemError(lock.error()),
+        argument);
+    return false;
+}
+
+// A spreadsheet application with the workbook open would overwrite the new entries when it
+// saves: the player waits as for a busy lock.
+bool openInSpreadsheet(const QString& path, const QString& real, Outcome* failed) {
+    const SpreadsheetOwner owner = spreadsheetOwnerOf(real);
+    if (!owner.open)
+        return false;
+    *failed = failure(Outcome::Kind::LockBusy, path, Reason::OpenInSpreadsheet,
+                      QStringLiteral("owner file ") + owner.ownerFile, owner.who());
+    return true;
+}
+
+// Whether the workbook may be replaced: saving goes through the folder, which would get around
+// a read-only flag.
+bool writable(const QString& path, const QString& real, Outcome* failed) {
+    if (::access(QFile::encodeName(real).constData(), W_OK) == 0)
+        return true;
+    *failed = errno == EROFS ? writeFailed(path, Reason::ReadOnlyDrive, systemError(EROFS))
+                             : writeFailed(path, Reason::FileReadOnly,
+                                           QStringLiteral("the file is not writable"));
     return false;
 }
 
 } // namespace
 
-RankingBook::RankingBook(QString path) : path_(std::move(path)) {}
+RankingBook::RankingBook(QString path, LockTime& time) : path_(std::move(path)), time_(&time) {}
 
 QString RankingBook::lockPath() const {
     return lockPathOf(resolve(path_).file);
 }
 
 QString RankingBook::lockPathOf(const QString& file) {
-    return file + QStringLiteral(".lock");
+    return nameBeside(file, QStringLiteral(".lock"));
 }
 
 Outcome RankingBook::open() {
@@ -323,15 +434,18 @@ Outcome RankingBook::open() {
 }
 
 Outcome RankingBook::open(int lockWaitMs) {
-    const QFileInfo info(path_);
-    if (!info.exists() && !info.isSymLink()) {
+    Outcome failed;
+    if (!reachable(path_, &failed, Outcome::Kind::WriteFailed))
+        return failed;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path_).constData(), &st) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
         // Another copy of the game may be creating it at the same moment; decide under the lock.
         Resolved target;
-        Outcome failed;
         if (!prepareFolder(path_, &target, &failed))
             return failed;
-        QLockFile lock(lockPathOf(target.file));
-        if (!takeLock(path_, lock, lockWaitMs, &failed))
+        Lock lock(lockPathOf(target.file), *time_);
+        if (!takeLock(path_, lock, lockWaitMs, watch_, &failed))
             return failed;
         if (!QFileInfo::exists(target.file)) {
             const QByteArray fresh = Workbook::freshArchive();
@@ -339,7 +453,11 @@ Outcome RankingBook::open(int lockWaitMs) {
                 return writeFailed(path_, Reason::CannotCreateWorkbook,
                                    QStringLiteral("cannot build a new workbook"));
             AtomicFile file(target.file);
-            if (!file.write(fresh, std::nullopt) || !file.commit())
+            if (!file.write(fresh, std::nullopt))
+                return saveFailed(path_, target.file, file);
+            if (!lock.stillMine())
+                return lockBusy(path_, lock);
+            if (!file.commit())
                 return saveFailed(path_, target.file, file);
         }
     }
@@ -347,18 +465,17 @@ Outcome RankingBook::open(int lockWaitMs) {
 }
 
 Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
+    Outcome failed;
+    if (!reachable(path_, &failed, Outcome::Kind::ReadFailed))
+        return failed;
     const Resolved target = resolve(path_);
     if (target.danglingLink)
         return danglingLink(path_);
     bool missing = false;
     QByteArray bytes;
-    Outcome failed;
-    if (!readWhole(target.file, &missing, &bytes, &failed))
-        return failed;
     Workbook workbook;
-    XlsxError error;
-    if (!workbook.load(missing ? Workbook::freshArchive() : bytes, &error))
-        return fromXlsxError(path_, error);
+    if (!loadWorkbook(path_, target.file, *time_, &missing, &bytes, &workbook, &failed))
+        return failed;
     visit(workbook.sheet());
     return {};
 }
@@ -366,32 +483,33 @@ Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
 Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWaitMs) {
     Resolved target;
     Outcome failed;
-    if (!prepareFolder(path_, &target, &failed))
+    if (!reachable(path_, &failed, Outcome::Kind::WriteFailed) ||
+        !prepareFolder(path_, &target, &failed))
         return failed;
     const QString& real = target.file;
-    QLockFile lock(lockPathOf(real));
-    if (!takeLock(path_, lock, lockWaitMs, &failed))
-        return failed;
-
-    AtomicFile::removeLeftovers(real);
+    Lock lock(lockPathOf(real), *time_);
+    bool lockLost = false;
     for (int attempt = 0; attempt < kAttemptsAgainstOutsideChanges; ++attempt) {
+        if (!takeLock(path_, lock, lockWaitMs, watch_, &failed))
+            return failed;
+        lockLost = false;
+        if (openInSpreadsheet(path_, real, &failed))
+            return failed;
+        AtomicFile::removeLeftovers(real);
+
         bool missing = false;
         QByteArray original;
-        if (!readWhole(real, &missing, &original, &failed))
-            return failed;
-        // Saving replaces the file through its folder, which would get around a read-only flag.
-        if (!missing && !QFileInfo(real).isWritable())
-            return writeFailed(path_, Reason::FileReadOnly,
-                               QStringLiteral("the file is not writable"));
         Workbook workbook;
-        XlsxError error;
-        if (!workbook.load(missing ? Workbook::freshArchive() : original, &error))
-            return fromXlsxError(path_, error);
+        if (!loadWorkbook(path_, real, *time_, &missing, &original, &workbook, &failed))
+            return failed;
+        if (!missing && !writable(path_, real, &failed))
+            return failed;
 
         edit(workbook.sheet());
         if (!missing && !workbook.isModified())
             return {};
         QByteArray patched;
+        XlsxError error;
         if (!workbook.save(&patched, &error))
             return fromXlsxError(path_, error);
 
@@ -400,21 +518,45 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         std::optional<struct stat> status;
         if (!missing && !statusToReplace(path_, real, &status.emplace(), &failed))
             return failed;
-        AtomicFile file(real);
-        if (!file.write(patched, status))
-            return saveFailed(path_, real, file);
         // Copies of the game take the lock, but a spreadsheet application does not: if it
         // saved the file meanwhile, start again from its version rather than overwrite it.
+        // Read before the new file is written, so that this read has let go of the file well
+        // before the rename: a FUSE share that still counts it open would move the old file
+        // aside under a hidden name instead of replacing it.
         bool nowMissing = false;
         QByteArray now;
         if (!readWhole(real, &nowMissing, &now, &failed))
             return failed;
         if (nowMissing != missing || now != original)
             continue;
+        AtomicFile file(real);
+        if (!lock.keepFresh()) {
+            lockLost = true;
+            continue;
+        }
+        if (!file.write(patched, status))
+            return saveFailed(path_, real, file);
+        // A copy that took the lock over while this one stalled may be saving its own entry:
+        // start again from what it leaves.
+        if (!lock.keepFresh()) {
+            lockLost = true;
+            continue;
+        }
+        if (openInSpreadsheet(path_, real, &failed))
+            return failed;
+        if (!lock.stillMine()) {
+            lockLost = true;
+            continue;
+        }
         if (!file.commit())
             return saveFailed(path_, real, file);
+        // The entry is saved whatever happens to the lock now: one that cannot be removed
+        // stops changing and the others take it over after Lock::kStaleMs.
+        [[maybe_unused]] const bool released = lock.release();
         return {};
     }
+    if (lockLost)
+        return lockBusy(path_, lock);
     return writeFailed(path_, Reason::KeptChanging,
                        QStringLiteral("the file kept changing while it was being updated"));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Corner.h"
+#include "store/Lock.h"
 #include "store/Outcome.h"
 #include "store/Sheet.h"
 
@@ -17,15 +18,18 @@ namespace store {
 // Nothing is cached between calls: every call reads the file afresh. A file that exists but
 // cannot be read is never replaced, truncated or deleted. Writes are atomic (a temporary file
 // in the same folder, fully written and synced, renamed over the workbook; see AtomicFile) and
-// serialised between copies of the game by a lock file "<file>.lock" beside the workbook.
-// Paths are resolved to the real file first, so every path that leads to one workbook (a
-// symbolic link, "..") shares its lock, and a link stays a link.
+// serialised between copies of the game by a lock file "<file>.lock" beside the workbook (see
+// Lock). Paths are resolved to the real file first, so every path that leads to one workbook
+// (a symbolic link, "..") shares its lock, and a link stays a link. While a spreadsheet
+// application has the workbook open (its owner file stands beside it), the workbook is busy.
+//
+// A RankingBook remembers how long it has watched a lock that does not change, so that a
+// player who answers "retry" takes over an abandoned lock once it has stood still long enough.
 class RankingBook {
   public:
     static constexpr int kDefaultLockWaitMs = 2000;
-    static constexpr int kStaleLockMs = 60000; // a lock older than this is taken over
 
-    explicit RankingBook(QString path);
+    explicit RankingBook(QString path, LockTime& time = LockTime::system());
     const QString& path() const { return path_; }
     // The lock file beside the real workbook file, wherever `path` leads through links.
     QString lockPath() const;
@@ -36,7 +40,8 @@ class RankingBook {
     Outcome open(int lockWaitMs);
 
     // Reads the active sheet without locking or writing anything. A missing file reads as an
-    // empty sheet.
+    // empty sheet; a path the system cannot reach is an error. A file that does not parse is
+    // read again a few times, briefly, and called damaged only when the same bytes fail twice.
     Outcome read(const std::function<void(const Sheet&)>& visit);
 
     // Under the lock: reads the file (a missing one starts as a new workbook), lets `edit`
@@ -45,12 +50,15 @@ class RankingBook {
     // Nothing is written if reading fails or if `edit` throws (the exception propagates).
     // If some other program replaces the file while `edit` runs, the edit is discarded and
     // run again on the new contents (up to three times), so `edit` must work from what the
-    // sheet holds and not count on being called once.
+    // sheet holds and not count on being called once. The same holds when the lock turns out
+    // to have been taken over: nothing is replaced and the registration starts again.
     Outcome modify(const std::function<void(Sheet&)>& edit, int lockWaitMs = kDefaultLockWaitMs);
 
   private:
     static QString lockPathOf(const QString& file);
     QString path_;
+    LockTime* time_;
+    LockWatch watch_;
 };
 
 } // namespace store

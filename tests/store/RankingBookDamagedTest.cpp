@@ -206,13 +206,23 @@ const DamagedCase kDamaged[] = {
 
 class RankingBookDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
+// A damaged file is read again after short pauses; here they pass at once.
+class PausesPassAtOnce : public LockTime {
+  public:
+    qint64 nowMs() override { return now; }
+    void waitMs(int ms) override { now += ms, ++waits; }
+    qint64 now = 0;
+    int waits = 0;
+};
+
 TEST_P(RankingBookDamaged, ReadFailedNamingTheFileWhichStaysUntouched) {
     QTemporaryDir dir;
     const QString path = dir.filePath("ランキング.xlsx");
     test::writeFile(path, GetParam().bytes());
     const auto before = test::snapshot(dir.path());
 
-    RankingBook book(path);
+    PausesPassAtOnce time;
+    RankingBook book(path, time);
     bool edited = false;
     const Outcome outcomes[] = {
         book.open(0),
@@ -227,6 +237,7 @@ TEST_P(RankingBookDamaged, ReadFailedNamingTheFileWhichStaysUntouched) {
     }
     EXPECT_FALSE(edited);
     EXPECT_EQ(test::snapshot(dir.path()), before) << "no change, no temporary or lock file left";
+    EXPECT_LE(time.waits, 3) << "each read gives up as soon as the same bytes fail twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RankingBookDamaged, ::testing::ValuesIn(kDamaged),

@@ -6,6 +6,7 @@
 
 #include "shell/CommandLine.h"
 #include "store/Corner.h"
+#include "store/Lock.h"
 #include "store/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -308,8 +310,9 @@ TEST(RankingBookMessages, ALockHeldOnThisComputerSaysSo) {
     QTemporaryDir dir;
     RankingBook book(dir.filePath("ranking.xlsx"));
     ASSERT_TRUE(book.open(0).ok());
-    QLockFile held(book.lockPath());
-    ASSERT_TRUE(held.tryLock(0));
+    Lock held(book.lockPath(), LockTime::system());
+    LockWatch watch;
+    ASSERT_EQ(held.acquire(0, watch), Lock::Result::Held);
     const Outcome o = book.modify(registerTaro, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
     EXPECT_EQ(o.reason, Reason::LockBusyHere) << o.message().toStdString();
@@ -502,6 +505,50 @@ TEST(RankingBookLab, TheFirstPlayersNewWorkbookInASetGroupIdFolderStaysTheGroups
                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"ranking.xlsx"});
     }
+}
+
+// A player left out of the lab's group is told so, naming the group, rather than that the
+// folder is read-only.
+TEST(RankingBookLab, APlayerOutsideTheFoldersGroupIsToldWhichGroup) {
+    if (!canActAsOtherUsers())
+        GTEST_SKIP() << "needs root and setpriv to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray folder = QFile::encodeName(dir.filePath("lab"));
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::chown(folder.constData(), 0, 2000), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+    const QString path = dir.filePath("lab/ranking.xlsx");
+    ASSERT_TRUE(RankingBook(path).open(0).ok());
+    const QByteArray before = readFile(path);
+
+    const Registered r = registerAs(path, 1003, "", "022", "よそもの", 5);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errors.contains(reasonLine(Reason::NotInGroup))) << r.errors.toStdString();
+    const group* g = ::getgrgid(2000);
+    EXPECT_TRUE(r.errors.contains(g ? QString::fromLocal8Bit(g->gr_name) : "2000"))
+        << r.errors.toStdString();
+    EXPECT_EQ(readFile(path), before);
+}
+
+// A share mounted read-only (here a read-only bind mount) is named as a read-only drive.
+TEST(RankingBookLab, AReadOnlyMountIsCalledAReadOnlyDrive) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "needs root and unshare for a mount of its own";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
+    ASSERT_TRUE(RankingBook(path).open(0).ok());
+    QProcess p;
+    p.start("unshare", {"-m", "sh", "-c",
+                        R"(mount --make-rprivate / && mount --bind "$1" "$1" && )"
+                        R"(mount -o remount,bind,ro "$1" && exec "$2" "$1/ranking.xlsx" renda x 5)",
+                        "sh", dir.path(), TOOL_ranking_register});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    if (errors.contains("mount:"))
+        GTEST_SKIP() << "no mount namespace here: " << errors.toStdString();
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(errors.contains(reasonLine(Reason::ReadOnlyDrive))) << errors.toStdString();
 }
 
 } // namespace

@@ -70,11 +70,16 @@ int main(int argc, char** argv) {
         }
     };
 
+    // One book for every try, as a register board keeps it: the time an abandoned lock has been
+    // watched adds up across the tries, as across a player's retries.
     RankingBook book(args[1]);
+    Outcome busy;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const Outcome outcome = book.modify(insert, RankingBook::kDefaultLockWaitMs);
-        if (outcome.kind == Outcome::Kind::LockBusy)
+        if (outcome.kind == Outcome::Kind::LockBusy) {
+            busy = outcome;
             continue;
+        }
         if (!outcome.ok()) {
             std::fprintf(stderr, "%s\n%s\nreason %d\n", outcome.message().toUtf8().constData(),
                          outcome.detail.toUtf8().constData(), int(outcome.reason));
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "lock stayed busy\n");
+    std::fprintf(stderr, "lock stayed busy\n%s\nreason %d\n", busy.message().toUtf8().constData(),
+                 int(busy.reason));
     return 1;
 }

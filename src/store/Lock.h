@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace store {
+
+// Time as a lock sees it: this computer's own monotonic clock and a way to wait on it. Tests
+// pass a clock they move themselves.
+class LockTime {
+  public:
+    virtual ~LockTime() = default;
+    virtual qint64 nowMs() = 0;
+    virtual void waitMs(int ms) = 0;
+    static LockTime& system();
+};
+
+// A file name beside `file` made of its name and `suffix` ("ranking.xlsx" + ".lock"), shortened
+// when the whole would pass the 255 bytes a folder entry may have: the name is cut at a
+// character boundary and eight hexadecimal digits of a hash of the full name go before the
+// suffix, so that the result stays recognisable and different names stay apart.
+QString nameBeside(const QString& file, const QString& suffix);
+
+// What a copy waiting for the lock has seen of it, kept between attempts so that the time a
+// lock stays unchanged adds up across the player's retries.
+struct LockWatch {
+    bool watching = false;
+    QByteArray seen; // contents, size, inode and modification time as last read
+    qint64 sinceMs = 0;
+};
+
+// A lock file beside the workbook, created atomically (O_CREAT | O_EXCL) and holding a random
+// token, the host, boot, process and user of its holder and a heartbeat. It works on any file
+// system that creates files atomically, whatever the computers' ids and clocks:
+//  - A lock is another copy's until it has stayed unchanged for kStaleMs while this copy
+//    watched it (kEmptyStaleMs for an empty one, whose creator died before writing it), timed
+//    on this computer's monotonic clock. A lock of a process that is gone from this very
+//    computer (same host, boot and process namespace) is free at once.
+//  - Its holder rewrites the heartbeat (keepFresh) while it works, at least every kRefreshMs.
+//  - Before replacing the workbook the holder checks that the token is still its own.
+//  - Releasing deletes it; where the file system refuses (a share that keeps open files,
+//    EBUSY), its contents become the released mark, which the next copy takes over at once.
+//    Taking over rewrites the same file in place, so nothing piles up beside the workbook.
+class Lock {
+  public:
+    static constexpr int kStaleMs = 10000;
+    static constexpr int kEmptyStaleMs = 2000;
+    static constexpr int kRefreshMs = 2000;
+    static constexpr int kPollMs = 50;
+
+    enum class Result { Held, Busy, Failed };
+
+    Lock(QString path, LockTime& time);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    // Tries for `waitMs` at most. Busy: holderHost() and holderEmpty() say whose it is;
+    // Failed: error() is the errno of the step that failed.
+    Result acquire(int waitMs, LockWatch& watch);
+    // Rewrites the heartbeat if kRefreshMs have passed since the last one; false if the lock
+    // is no longer this copy's.
+    bool keepFresh();
+    // Whether the lock file still holds this copy's token.
+    bool stillMine() const;
+    // Deletes the lock, or leaves the released mark where it cannot be deleted; false if
+    // neither worked (the lock then stops changing and is taken over after kStaleMs).
+    bool release();
+
+    const QString& path() const { return path_; }
+    bool held() const { return held_; }
+    int error() const { return error_; }
+    const QString& holderHost() const { return holderHost_; }
+    const QString& holderUser() const { return holderUser_; }
+    bool holderEmpty() const { return holderEmpty_; }
+    bool holderHere() const; // the holder names this computer's host
+    // Whether the lock this copy created took the group's permissions (see shareLikeANewFile);
+    // false on shares that keep permissions their own way.
+    bool sharedLikeANewFile() const { return sharedLikeANewFile_; }
+
+    // The contents a released lock is left with when it cannot be deleted.
+    static QByteArray releasedMark();
+    // This computer's host name as locks name it.
+    static QString hostName();
+
+  private:
+    enum class Step { Taken, Busy, Retry, Failed };
+    Step tryOnce(LockWatch& watch);
+    Step create();
+    Step takeOver();
+    bool writeContents(int fd);
+    QByteArray contents() const;
+
+    QString path_;
+    QByteArray name_;
+    LockTime& time_;
+    QByteArray token_;
+    quint32 beat_ = 0;
+    qint64 lastBeatMs_ = 0;
+    bool held_ = false;
+    int error_ = 0;
+    QString holderHost_, holderUser_;
+    bool holderEmpty_ = false;
+    bool sharedLikeANewFile_ = false;
+};
+
+} // namespace store
