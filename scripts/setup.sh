@@ -64,6 +64,17 @@ TEST_PACKAGES=(
     # Formulas over the ranking cells, recalculated by the spreadsheet applications
     gnumeric
     libreoffice-calc-nogui
+    # A computer lab's shares on this machine: sshfs and Samba through FUSE,
+    # computers as namespaces
+    openssh-server
+    openssh-client
+    sshfs
+    samba
+    smbnetfs
+    smbclient
+    fuse3
+    iproute2
+    util-linux
 )
 
 # install_missing_packages PACKAGE...

@@ -117,9 +117,13 @@ void RegisterBoard::load() {
 QString RegisterBoard::failedSave(const store::Outcome& outcome, const store::Place& pending,
                                   bool placed) {
     const QString failed = outcome.message() + QStringLiteral("\n");
-    // A busy workbook ends here only when the player chose Cancel; an entry
-    // outside the ranking has nothing to keep.
-    if (outcome.kind == store::Outcome::Kind::LockBusy || !placed)
+    // A workbook busy with another game ends here only when the player chose
+    // Cancel, which means not saving. A spreadsheet that has it open is not
+    // the player's choice: that entry is kept until the spreadsheet lets go.
+    // An entry outside the ranking has nothing to keep.
+    const bool cancelled = outcome.kind == store::Outcome::Kind::LockBusy &&
+                           outcome.reason != store::Reason::OpenInSpreadsheet;
+    if (cancelled || !placed)
         return failed + kNotSaved;
     store::Outcome kept;
     rankings_.whileSaving([&] { kept = rankings_.keptEntries().keep(corner_, pending); });

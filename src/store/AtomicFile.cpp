@@ -317,8 +317,19 @@ bool AtomicFile::commit() {
         errno = EBADF;
         return fail(Step::Rename);
     }
-    if (::rename(temp_.constData(), QFile::encodeName(target_).constData()) != 0)
-        return fail(Step::Rename);
+    const QByteArray target = QFile::encodeName(target_);
+    if (::rename(temp_.constData(), target.constData()) != 0) {
+        // Some shares (Samba through FUSE) replace a file by removing the old one first; when
+        // the removal went through and the rename did not, the workbook is gone. The new copy
+        // holds everything the old one did, so it takes the empty place rather than leave none.
+        const int error = errno;
+        struct stat st {};
+        const bool gone = ::lstat(target.constData(), &st) != 0 && errno == ENOENT;
+        if (!gone || ::rename(temp_.constData(), target.constData()) != 0) {
+            errno = error;
+            return fail(Step::Rename);
+        }
+    }
     temp_.clear();
     return true;
 }

@@ -72,8 +72,6 @@ QString reasonText(Reason reason, const QString& argument) {
             .arg(argument);
     case Reason::CannotWrite:
         return QStringLiteral("保存先に書き込めません");
-    case Reason::NameTooLong:
-        return QStringLiteral("ファイルの名前が長すぎます。もっと短い名前にしてください");
     case Reason::AmbiguousParts:
         return QStringLiteral("ファイルの中に、大文字と小文字だけが違う同じ名前の部分があり、"
                               "どちらが正しいか決められません");

@@ -36,7 +36,6 @@ enum class Reason {
     CannotKeepGroup,      // the new file cannot take the old file's group; argument: the group
     StickyFolder,         // a sticky folder keeps another user's file; argument: its owner
     CannotWrite,          // any other write failure
-    NameTooLong,          // ENAMETOOLONG: a name beside the workbook passes the file system's limit
     AmbiguousParts,       // the archive holds names that differ only in case
     // The lock
     LockBusyHere,        // another copy of the game on this computer holds the lock

@@ -58,6 +58,8 @@ Outcome fromXlsxError(const QString& path, const XlsxError& error) {
         return readFailed(path, Reason::NoWorksheet, error.detail);
     case XlsxError::Kind::Unsupported:
         return readFailed(path, Reason::Unsupported, error.detail);
+    case XlsxError::Kind::AmbiguousParts:
+        return readFailed(path, Reason::AmbiguousParts, error.detail);
     case XlsxError::Kind::Refused:
         break;
     }
@@ -122,7 +124,9 @@ Outcome saveFailed(const QString& path, const QString& real, const AtomicFile& f
         (file.error() == EPERM || file.error() == EACCES))
         if (const QString owner = stickyFolderOwner(real); !owner.isEmpty())
             return writeFailed(path, Reason::StickyFolder, file.errorText(), owner);
-    return writeFailed(path, saveErrorReason(file), file.errorText());
+    const Reason reason = saveErrorReason(file);
+    return writeFailed(path, reason, file.errorText(),
+                       reason == Reason::CannotKeepGroup ? file.groupName() : QString());
 }
 
 // Every path to one workbook (through symbolic links or "..") leads to the same real file, so

@@ -214,7 +214,7 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
             continue;
         const QString folded = names_[i].toCaseFolded();
         if (const int first = byFoldedName_.value(folded, -1); first >= 0) {
-            *error = {XlsxError::Kind::Unsupported,
+            *error = {XlsxError::Kind::AmbiguousParts,
                       QStringLiteral("ambiguous entries %1 and %2").arg(names_[first], names_[i])};
             return false;
         }

@@ -106,6 +106,17 @@ TEST(KeptEntriesOnBoards, AFailedSaveKeepsTheEntryUnlessThePlayerCancelled) {
              ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
          },
          false, "このパソコンに記録を保管できませんでした"},
+        {"open in a spreadsheet, then Cancel",
+         [](Game& g, QLockFile&) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(g.workbook).absolutePath()));
+             QFile owner(QFileInfo(g.workbook)
+                             .dir()
+                             .filePath(QStringLiteral(".~lock.") +
+                                       QFileInfo(g.workbook).fileName() + QStringLiteral("#")));
+             ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
+             owner.write(",先生,teacher-pc,14.12.2026 10:00,file:///x;");
+         },
+         true, "このパソコンに保管しました"},
         {"busy, then Cancel",
          [](Game& g, QLockFile& other) {
              ASSERT_TRUE(QDir().mkpath(QFileInfo(g.workbook).absolutePath()));

@@ -458,6 +458,10 @@ TEST_F(RankingBookGroupSharing, AUserOutsideTheGroupIsToldInsteadOfLockingTheOth
     const Registered r = registerAs(1003, "", "よそもの", 5);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.errors.contains(reasonLine(Reason::CannotKeepGroup))) << r.errors.toStdString();
+    const group* lab = ::getgrgid(2000);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("「%1」").arg(
+        lab ? QString::fromLocal8Bit(lab->gr_name) : QStringLiteral("2000"))))
+        << "names the group: " << r.errors.toStdString();
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(status().st_gid, 2000u);
     EXPECT_EQ(status().st_uid, 1001u);

@@ -58,7 +58,7 @@ TEST_P(RankingXlsxAmbiguous, NamesDifferingOnlyInCaseAreRefusedBeforeAnythingIsW
     XlsxError error;
     EXPECT_EQ(!book.load(archive, &error), c.refused);
     if (c.refused) {
-        EXPECT_EQ(error.kind, XlsxError::Kind::Unsupported);
+        EXPECT_EQ(error.kind, XlsxError::Kind::AmbiguousParts);
         EXPECT_TRUE(error.detail.contains(c.extra)) << error.detail.toStdString();
     }
 
@@ -67,6 +67,7 @@ TEST_P(RankingXlsxAmbiguous, NamesDifferingOnlyInCaseAreRefusedBeforeAnythingIsW
     test::writeFile(path, archive);
     const Outcome o = RankingBook(path).modify([](Sheet& s) { s.setText(2, 2, "たろう"); }, 0);
     EXPECT_EQ(o.ok(), !c.refused) << o.detail.toStdString();
+    EXPECT_EQ(o.reason, c.refused ? Reason::AmbiguousParts : Reason::None);
     if (c.refused) {
         EXPECT_EQ(test::readFile(path), archive);
     }
