@@ -15,14 +15,14 @@ Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtim
                                        : std::move(keptFolder)) {}
 
 void Rankings::openWorkbook() {
-    shared_.book = std::make_shared<store::RankingBook>(path_);
+    shared_.book = std::make_shared<store::RankingBook>(path_, *lockTime_);
     const store::Outcome outcome = shared_.book->open(lockWaitMs_);
     if (!outcome.ok())
         runtime_.message(outcome.message());
 }
 
 void Rankings::openWorkbookToView() {
-    shared_.book = std::make_shared<store::RankingBook>(path_);
+    shared_.book = std::make_shared<store::RankingBook>(path_, *lockTime_);
 }
 
 void Rankings::saveKeptEntries() {
@@ -36,8 +36,9 @@ void Rankings::saveKeptEntries() {
             aside = store::KeptEntries::moveAside(loaded.path);
         if (kept.loaded().empty())
             return;
-        const store::Outcome saved = store::RankingBook(path_).modify(
-            [&](store::Sheet& sheet) { kept.mergeInto(sheet); }, lockWaitMs_);
+        const store::Outcome saved =
+            store::RankingBook(path_, *lockTime_)
+                .modify([&](store::Sheet& sheet) { kept.mergeInto(sheet); }, lockWaitMs_);
         // A failed forget() is harmless: saved entries are recognised in the
         // workbook and not put in again.
         if (saved.ok())

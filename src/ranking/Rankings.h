@@ -6,6 +6,7 @@
 
 #include "ranking/SharedVariables.h"
 #include "store/KeptEntries.h"
+#include "store/Lock.h"
 #include "store/RankingBook.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ class Rankings {
     int lockWaitMs() const { return lockWaitMs_; }
     const QString& keptFolder() const { return keptFolder_; }
     void setKeptFolder(QString folder) { keptFolder_ = std::move(folder); }
+    // The clock the workbook's lock and rereads wait on; this computer's own
+    // unless a scripted game passes one it moves itself.
+    void setLockTime(store::LockTime& time) { lockTime_ = &time; }
     // The entries kept on this computer for this workbook.
     store::KeptEntries keptEntries() const { return {keptFolder_, path_}; }
 
@@ -58,6 +62,7 @@ class Rankings {
     forms::Runtime& runtime_;
     int lockWaitMs_;
     QString keptFolder_;
+    store::LockTime* lockTime_ = &store::LockTime::system();
 };
 
 } // namespace ranking

@@ -90,6 +90,7 @@ ScriptedGame::ScriptedGame(QString rankingPath, bool showWindows, forms::Clock* 
     // A scripted game keeps what it cannot save beside its own workbook,
     // never among the player's kept entries.
     game_.rankings().setKeptFolder(dir.filePath(QStringLiteral("kept")));
+    game_.rankings().setLockTime(lockTime);
 }
 
 ScriptedGame::~ScriptedGame() {

@@ -7,6 +7,7 @@
 
 #include "forms/TestServices.h"
 #include "shell/Game.h"
+#include "store/Lock.h"
 
 #include <QEvent>
 #include <QTemporaryDir>
@@ -82,6 +83,14 @@ class ScriptedGame : public forms::ScriptedServices {
 
     QTemporaryDir dir;
     bool ended = false; // the game has ended (its last window closed)
+
+    // The workbook's lock and rereads wait on this instead of the computer's
+    // clock: a wait passes at once and moves it on.
+    struct InstantLockTime : store::LockTime {
+        qint64 now = 0;
+        qint64 nowMs() override { return now; }
+        void waitMs(int ms) override { now += ms; }
+    } lockTime;
 
   private:
     Game game_;

@@ -351,6 +351,8 @@ TEST(MoguraFieldEnd, ClearsTheFieldAndStoresTheScoreBeforeTheWorkbookWhoseFailur
     forms::CountingBeeper beeper;
     forms::Random random(5, [] { return quint64(77); });
     shell::Game game({clock, boxes, beeper, random}, path, true, 0);
+    shell::ScriptedGame::InstantLockTime lockTime; // the damaged file's reread waits on it
+    game.rankings().setLockTime(lockTime);
     game.runtime().setOnEnd([] {});
     forms::Runtime& rt = game.runtime();
     auto& field = dynamic_cast<MoguraField&>(rt.screen(u"moguramain"_s));

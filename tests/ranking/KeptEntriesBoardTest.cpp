@@ -6,6 +6,7 @@
 
 #include "forms/TestServices.h"
 #include "shell/Game.h"
+#include "shell/ScriptedGame.h"
 #include "store/KeptEntries.h"
 #include "store/RankingBook.h"
 
@@ -36,6 +37,7 @@ class Game : public forms::ScriptedServices {
         : workbook(workbook.isEmpty() ? dir.filePath(QStringLiteral("ランキング.xlsx")) : workbook),
           game_(services(), this->workbook, true, /*lockWaitMs=*/0) {
         game_.rankings().setKeptFolder(data);
+        game_.rankings().setLockTime(lockTime);
     }
     ~Game() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -70,6 +72,7 @@ class Game : public forms::ScriptedServices {
     QTemporaryDir dir;
     QString data = dir.filePath(QStringLiteral("data"));
     QString workbook;
+    shell::ScriptedGame::InstantLockTime lockTime;
 
   private:
     shell::Game game_;
