@@ -219,6 +219,14 @@ Lock::Step Lock::create() {
             ((error == EPERM || error == EACCES) && ::lstat(name_.constData(), &st) == 0))
             return Step::Busy;
         error_ = error;
+        // The winner may have let go again before we look (sshfs then still answers EPERM),
+        // and Samba through smbnetfs answers a collision with EIO. Where this process may
+        // write in the folder, that is worth another try; a folder it may not write in is
+        // told at once.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
+        if ((error == EPERM || error == EACCES || error == EIO) &&
+            ::access(folder.constData(), W_OK | X_OK) == 0)
+            return Step::Doubtful;
         return Step::Failed;
     }
     // Other members of a lab read it to see who holds it, and take it over when abandoned, so
@@ -284,6 +292,7 @@ Lock::Result Lock::acquire(int waitMs, LockWatch& watch) {
     [[maybe_unused]] const bool released = release();
     error_ = 0;
     const qint64 deadline = time_.nowMs() + std::max(0, waitMs);
+    bool doubtful = false; // the last try failed in a way that may pass
     for (;;) {
         switch (tryOnce(watch)) {
         case Step::Taken:
@@ -293,13 +302,17 @@ Lock::Result Lock::acquire(int waitMs, LockWatch& watch) {
             return Result::Held;
         case Step::Failed:
             return Result::Failed;
+        case Step::Doubtful:
+            doubtful = true;
+            break;
         case Step::Retry:
         case Step::Busy:
+            doubtful = false;
             break;
         }
         const qint64 left = deadline - time_.nowMs();
         if (left <= 0)
-            return Result::Busy;
+            return doubtful ? Result::Failed : Result::Busy;
         time_.waitMs(int(std::min<qint64>(left, kPollMs)));
     }
 }

@@ -87,7 +87,9 @@ class Lock {
     static QString hostName();
 
   private:
-    enum class Step { Taken, Busy, Retry, Failed };
+    // Doubtful: creating failed in a way a share also answers a collision with another
+    // computer; tried again within the wait, a failure if it lasts.
+    enum class Step { Taken, Busy, Retry, Doubtful, Failed };
     Step tryOnce(LockWatch& watch);
     Step create();
     Step takeOver();
