@@ -114,7 +114,10 @@ Control::Control(const ControlDesign& d, QWidget* parent)
     widget_->setObjectName(controlKey(QString::fromLatin1(d.name), d.index));
     if (d.font.family || d.font.points > 0)
         widget_->setFont(designFont(d.font));
-    if (kind_ == Kind::Label && QFontMetrics(widget_->font()).height() > toPixels(height_)) {
+    // Measured on the face alone, as a caption it covers is drawn (the same
+    // height as with fallbacks), so that only that font engine is loaded.
+    if (kind_ == Kind::Label &&
+        QFontMetrics(fontWithoutFallback(widget_->font(), {})).height() > toPixels(height_)) {
         // A face with a taller line than the box was drawn for: centre the
         // line so that its glyphs, not its leading, stay inside the box.
         auto* label = static_cast<QLabel*>(widget_);
@@ -165,8 +168,10 @@ void Control::showInFontThatDraws(const QString& text) {
     if (kind_ != Kind::Label && kind_ != Kind::Button && kind_ != Kind::OptionButton &&
         kind_ != Kind::TextBox)
         return;
-    const QFont font = fontToShow(font_, text);
-    if (font.families() != widget_->font().families())
+    QFont font = fontToShow(font_, text);
+    if (kind_ != Kind::TextBox) // the player types there: any face may be needed
+        font = fontWithoutFallback(font, text);
+    if (font != widget_->font())
         widget_->setFont(font);
 }
 

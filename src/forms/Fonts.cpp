@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRawFont>
 #include <QSet>
 
 #include <dlfcn.h>
@@ -172,6 +173,24 @@ QFont defaultFont() {
 
 namespace {
 
+// The same font, drawn from its own face only.
+QFont withoutMerging(const QFont& font) {
+    QFont single = font;
+    single.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    return single;
+}
+
+// Whether Qt loads a font engine for each script that text in `face` uses:
+// it shares one engine among the scripts only for a face that claims Latin.
+bool loadsAnEnginePerScript(const QString& face) {
+    static QHash<QString, bool> known;
+    if (const auto it = known.constFind(face); it != known.constEnd())
+        return *it;
+    const bool perScript = !QFontDatabase::writingSystems(face).contains(QFontDatabase::Latin);
+    known.insert(face, perScript);
+    return perScript;
+}
+
 // Every face the designs map to is a Japanese one and draws the everyday
 // repertoire: ASCII, kana, the unified kanji and the full- and half-width forms.
 bool everyday(char32_t c) {
@@ -189,13 +208,21 @@ bool drawsBlank(const QFont& font, char32_t c) {
         category == QChar::Other_PrivateUse)
         return false; // meant to draw nothing, or nothing any face agrees on
     static QHash<QString, QHash<char32_t, bool>> known; // by face: blank at any size
-    QHash<char32_t, bool>& blanks = known[font.families().value(0, font.family())];
+    const QString face = font.families().value(0, font.family());
+    QHash<char32_t, bool>& blanks = known[face];
     if (const auto it = blanks.constFind(c); it != blanks.constEnd())
         return *it;
-    // Measured with the font engines that paint the text, which are loaded
-    // anyway: a character the face lacks comes from the fallback Qt draws it
-    // with, so only a glyph that is there but empty counts.
-    const bool blank = QFontMetricsF(font).tightBoundingRect(QString::fromUcs4(&c, 1)).isEmpty();
+    // A character the face lacks comes from the fallback Qt draws it with, so
+    // only a glyph that is there but empty counts. The face's own glyph is
+    // measured with the face's engine alone, the one that draws a caption it
+    // covers (see fontWithoutFallback), rather than loading an engine for the
+    // character's script.
+    const QString character = QString::fromUcs4(&c, 1);
+    const QFont single = withoutMerging(font);
+    const QRawFont raw = loadsAnEnginePerScript(face) ? QRawFont::fromFont(single) : QRawFont();
+    const bool blank = raw.isValid() && raw.supportsCharacter(c)
+                           ? QFontMetricsF(single).tightBoundingRect(character).isEmpty()
+                           : QFontMetricsF(font).tightBoundingRect(character).isEmpty();
     blanks.insert(c, blank);
     return blank;
 }
@@ -216,6 +243,20 @@ QFont fontToShow(const QFont& font, const QString& text) {
             return shown;
     }
     return font;
+}
+
+QFont fontWithoutFallback(const QFont& font, const QString& text) {
+    if (!loadsAnEnginePerScript(font.families().value(0, font.family())))
+        return font; // no engines to spare
+    const QFont single = withoutMerging(font);
+    // The face's own engine, the one the font without fallback draws with.
+    const QRawFont raw = QRawFont::fromFont(single);
+    if (!raw.isValid())
+        return font;
+    for (const char32_t c : text.toUcs4())
+        if (c != U'\n' && !raw.supportsCharacter(c))
+            return font;
+    return single;
 }
 
 } // namespace forms

@@ -39,4 +39,14 @@ bool drawsBlank(const QFont& font, char32_t c);
 // fallback face that draws them all.
 QFont fontToShow(const QFont& font, const QString& text);
 
+// `font` on its own face only, when that face does not claim Latin and has a
+// glyph for every character of `text`; otherwise `font` unchanged. Qt loads a
+// font that may fall back to other faces once per script its text uses (kana,
+// kanji, Latin, the Cyrillic of the text-art figures...) when its face does
+// not claim Latin: several engines of the same face and size, each a good
+// share of start-up. A font that never falls back loads one. Text the face
+// covers draws the same either way. Not for text the player types, which may
+// need any face.
+QFont fontWithoutFallback(const QFont& font, const QString& text);
+
 } // namespace forms
