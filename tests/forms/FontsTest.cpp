@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QRawFont>
 #include <QTemporaryDir>
@@ -127,5 +128,30 @@ TEST(Fonts, WithNoJapaneseFaceInstalledOneLineSaysWhy) {
             EXPECT_TRUE(warnings[0].contains(QStringLiteral("IPAPGothic"))) << k.what;
             EXPECT_TRUE(warnings[0].contains(QStringLiteral("fonts-ipafont-gothic"))) << k.what;
         }
+    }
+}
+
+// A face that does not claim Latin (Monapo) draws a caption it covers from one
+// engine, without falling back; text it lacks, or a face that claims Latin,
+// keeps the fallbacks.
+TEST(Fonts, OnlyACaptionTheFaceCoversIsDrawnWithoutFallback) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Monapo")))
+        SKIP_WITHOUT_TOOL("fonts-monapo");
+    const struct {
+        const char* family;
+        QString text;
+        bool withoutFallback;
+    } cases[] = {
+        {"Monapo", QStringLiteral("メニューДＡ"), true},
+        {"Monapo", QString::fromUcs4(U"笑\U0001F600"), false}, // an emoji Monapo lacks
+        {"IPAPGothic", QStringLiteral("メニュー"), false},     // claims Latin: shared already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        const QFont font(QString::fromLatin1(c.family), 12);
+        const QFont chosen = fontWithoutFallback(font, c.text);
+        EXPECT_EQ(bool(chosen.styleStrategy() & QFont::NoFontMerging), c.withoutFallback);
+        EXPECT_EQ(chosen.family(), font.family());
+        EXPECT_EQ(chosen.pointSizeF(), font.pointSizeF());
     }
 }
