@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace forms {
 
@@ -120,16 +122,20 @@ void warnIfNoFaceIsInstalled() {
 void prepareFonts() {
     static std::once_flag once;
     std::call_once(once, [] {
-        fontConfiguration() =
-            std::async(std::launch::async, [] {
-                // Fontconfig is the library Qt's GUI module resolves fonts
-                // with and is loaded with it; the game does not link it, so
-                // it is found among the loaded libraries. Where Qt uses
-                // another font system there is nothing to prepare.
-                using Init = int (*)();
-                if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
-                    init();
-            }).share();
+        // A detached thread and a promise rather than std::async, whose last
+        // future would wait for the thread when the program ends.
+        auto done = std::make_shared<std::promise<void>>();
+        fontConfiguration() = done->get_future().share();
+        std::thread([done] {
+            // Fontconfig is the library Qt's GUI module resolves fonts with
+            // and is loaded with it; the game does not link it, so it is
+            // found among the loaded libraries. Where Qt uses another font
+            // system there is nothing to prepare.
+            using Init = int (*)();
+            if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+                init();
+            done->set_value();
+        }).detach();
     });
 }
 

@@ -23,16 +23,18 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
+# weston starts the session with SIGTERM blocked, which its children inherit:
+# the time limits kill outright.
 cat > "$work/session.sh" <<SESSION
 #!/bin/bash
 # Started by weston with WAYLAND_DISPLAY and, from its XWayland, DISPLAY.
 unset QT_QPA_PLATFORM
 export XDG_SESSION_TYPE=wayland
 echo "== with XWayland (DISPLAY=\$DISPLAY, WAYLAND_DISPLAY=\$WAYLAND_DISPLAY)"
-WAKUMOKO_EXPECTED_PLATFORM=xcb timeout 120 "$tests" --gtest_brief=1
+WAKUMOKO_EXPECTED_PLATFORM=xcb timeout -s KILL 120 "$tests" --gtest_brief=1
 echo \$? > "$work/xwayland.rc"
 echo "== without XWayland (WAYLAND_DISPLAY=\$WAYLAND_DISPLAY)"
-env -u DISPLAY WAKUMOKO_EXPECTED_PLATFORM=wayland timeout 120 "$tests" --gtest_brief=1
+env -u DISPLAY WAKUMOKO_EXPECTED_PLATFORM=wayland timeout -s KILL 120 "$tests" --gtest_brief=1
 echo \$? > "$work/wayland.rc"
 SESSION
 chmod +x "$work/session.sh"
