@@ -33,14 +33,9 @@ Outcome failure(Outcome::Kind kind, Reason reason, const QString& path, const QS
 }
 
 Reason writeReason(int error) {
+    if (const Reason reason = mediumErrorReason(error); reason != Reason::None)
+        return reason;
     switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return Reason::DiskFull;
-    case EFBIG:
-        return Reason::FileSizeLimit;
-    case EROFS:
-        return Reason::ReadOnlyDrive;
     case EACCES:
     case EPERM:
         return Reason::NoWritePermission;

@@ -2,7 +2,9 @@
 #include "store/Outcome.h"
 
 #include <QDir>
+
 #include <QFileInfo>
+#include <cerrno>
 
 namespace store {
 
@@ -123,6 +125,20 @@ QString reasonText(Reason reason, const QString& argument) {
                               "しばらく待ってから、もう一度お試しください");
     }
     return {};
+}
+
+Reason mediumErrorReason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return Reason::DiskFull;
+    case EFBIG:
+        return Reason::FileSizeLimit;
+    case EROFS:
+        return Reason::ReadOnlyDrive;
+    default:
+        return Reason::None;
+    }
 }
 
 QString Outcome::message() const {

@@ -67,6 +67,11 @@ struct Outcome {
     QString message() const;
 };
 
+// What a failed write or create means to the player where the reason is the same whatever was
+// being written (a full disk, a file-size limit, a read-only drive); Reason::None for the other
+// errors.
+Reason mediumErrorReason(int error);
+
 // The Japanese sentence that says why, without the file's path.
 QString reasonText(Reason reason, const QString& argument = {});
 

@@ -66,22 +66,6 @@ Outcome fromXlsxError(const QString& path, const XlsxError& error) {
     return writeFailed(path, Reason::SharedFormula, error.detail);
 }
 
-// What a failed write or create means to the player, where the reason is the
-// same whatever was being written; Reason::None for the other errors.
-Reason mediumErrorReason(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return Reason::DiskFull;
-    case EFBIG:
-        return Reason::FileSizeLimit;
-    case EROFS:
-        return Reason::ReadOnlyDrive;
-    default:
-        return Reason::None;
-    }
-}
-
 Reason saveErrorReason(const AtomicFile& file) {
     if (const Reason reason = mediumErrorReason(file.error()); reason != Reason::None)
         return reason;
