@@ -81,6 +81,10 @@ void ImeTypist::boxFocused(QLineEdit* edit) {
     keys({QStringLiteral("type"), words_.front().romaji}, Step::Reading);
 }
 
+namespace {
+constexpr int kSettleMs = 300;
+} // namespace
+
 void ImeTypist::inputMethod(const QInputMethodEvent& event) {
     const QString preedit = event.preeditString();
     const QString commit = event.commitString();
@@ -111,9 +115,12 @@ void ImeTypist::inputMethod(const QInputMethodEvent& event) {
         }
         break;
     case Step::Committing:
-        // The line edit takes the text once this event has reached it.
+        // The line edit takes the text once this event has reached it. The
+        // daemon finishes the commit on its own time: a Return sent at once
+        // is sometimes taken as part of it and never reaches the box, so the
+        // typist pauses as a person does before pressing it again.
         if (!commit.isEmpty())
-            QTimer::singleShot(0, this, [this] { textCommitted(); });
+            QTimer::singleShot(kSettleMs, this, [this] { textCommitted(); });
         break;
     case Step::ClickingOk: // the box closes next, and the text it took is checked then
         break;
