@@ -12,7 +12,6 @@ namespace {
 // that is not a comment or CDATA), since entity declarations are a classic expansion attack.
 bool scanStructure(std::string_view s, QString* why, XlsxError::Kind* kind) {
     int depth = 0;
-    const size_t n = s.size();
     size_t i = 0;
     while ((i = s.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = s.substr(i);
@@ -39,20 +38,8 @@ bool scanStructure(std::string_view s, QString* why, XlsxError::Kind* kind) {
             --depth;
             i += 2;
         } else {
-            size_t j = i + 1;
-            char quote = 0;
-            for (; j < n; ++j) {
-                const char c = s[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>' || c == '<') {
-                    break;
-                }
-            }
-            if (j >= n)
+            const size_t j = startTagEnd(s, i);
+            if (j == std::string_view::npos)
                 return true;
             if (s[j] == '>' && s[j - 1] != '/' && ++depth > kMaxDepth) {
                 *why = QStringLiteral("elements nested deeper than %1").arg(kMaxDepth);
@@ -86,6 +73,22 @@ struct StringWriter : pugi::xml_writer {
 };
 
 } // namespace
+
+size_t startTagEnd(std::string_view text, size_t from) {
+    char quote = 0;
+    for (size_t j = from + 1; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>' || c == '<') {
+            return j;
+        }
+    }
+    return std::string_view::npos;
+}
 
 bool parse(const QByteArray& bytes, pugi::xml_document& doc, const QString& partName,
            XlsxError* error) {

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 // Reading and writing one XML part of a workbook with pugixml, plus helpers that match
 // elements by local name so that prefixed spreadsheet elements (<x:row>) work as well.
@@ -20,6 +21,10 @@ constexpr int kMaxDepth = 256;
 // than kMaxDepth, or another encoding. No entity other than the XML built-ins is ever expanded.
 bool parse(const QByteArray& bytes, pugi::xml_document& doc, const QString& partName,
            XlsxError* error);
+
+// Where the start tag that opens at `from` ("<name ...") ends: the index of its closing '>',
+// quoted attribute values skipped, or of a '<' that cuts it short; npos if neither comes.
+size_t startTagEnd(std::string_view text, size_t from);
 
 // Serialises `doc` as UTF-8 without re-indenting, so untouched content keeps its bytes.
 std::string serialize(const pugi::xml_document& doc);

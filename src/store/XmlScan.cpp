@@ -104,20 +104,8 @@ bool scanList(std::string_view s, std::initializer_list<const char*> path, const
                 matched = depth;
             i = end + 1;
         } else {
-            size_t j = i + 1;
-            char quote = 0;
-            for (; j < s.size(); ++j) {
-                const char c = s[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>' || c == '<') {
-                    break;
-                }
-            }
-            if (j >= s.size() || s[j] != '>')
+            const size_t j = startTagEnd(s, i);
+            if (j == std::string_view::npos || s[j] != '>')
                 return damaged("unterminated start tag");
             const std::string_view tag = s.substr(i, j + 1 - i);
             const bool selfClosing = s[j - 1] == '/';
