@@ -60,6 +60,7 @@ class ScriptedGame : public forms::ScriptedServices {
 
     forms::Runtime& rt() { return game_.runtime(); }
     ranking::SharedVariables& shared() { return game_.shared(); }
+    ranking::Rankings& rankings() { return game_.rankings(); }
     const QString& rankingPath() const { return game_.rankingPath(); }
 
     template <typename S = forms::Screen> S& screen(const char* name) {

@@ -4,13 +4,10 @@
 // registration that succeeds or the next start puts it in once, and start-up
 // stays quiet while the workbook still cannot be saved.
 
-#include "forms/TestServices.h"
-#include "shell/Game.h"
 #include "shell/ScriptedGame.h"
 #include "store/KeptEntries.h"
 #include "store/RankingBook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -31,25 +28,21 @@ std::ostream& operator<<(std::ostream& os, const Place& p);
 namespace {
 
 // A whole game on scripted services whose entries are kept in a scratch folder.
-class Game : public forms::ScriptedServices {
+class Game : public shell::ScriptedGame {
   public:
-    explicit Game(QString workbook = {})
-        : workbook(workbook.isEmpty() ? dir.filePath(QStringLiteral("ランキング.xlsx")) : workbook),
-          game_(services(), this->workbook, true, /*lockWaitMs=*/0) {
-        game_.rankings().setKeptFolder(data);
-        game_.rankings().setLockTime(lockTime);
+    explicit Game(QString workbook = {}) : ScriptedGame(std::move(workbook)) {
+        rankings().setKeptFolder(data);
     }
-    ~Game() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void registerEntry(const char* board, const Place& entry) {
-        game_.shared().newna = entry.name;
-        game_.shared().newpnt = entry.score;
-        game_.shared().newkomen = entry.comment;
-        for (forms::Screen* open : game_.runtime().openScreens())
-            game_.runtime().close(*open); // the board loads again at its next opening
-        game_.runtime().open(QString::fromLatin1(board));
+        shared().newna = entry.name;
+        shared().newpnt = entry.score;
+        shared().newkomen = entry.comment;
+        for (forms::Screen* open : rt().openScreens())
+            rt().close(*open); // the board loads again at its next opening
+        rt().open(QString::fromLatin1(board));
     }
-    void start() { game_.rankings().saveKeptEntries(); }
+    void start() { rankings().saveKeptEntries(); }
     std::vector<Place> kept() {
         KeptEntries entries(data, workbook);
         entries.load();
@@ -69,13 +62,8 @@ class Game : public forms::ScriptedServices {
         f.write("this is not a workbook");
     }
 
-    QTemporaryDir dir;
-    QString data = dir.filePath(QStringLiteral("data"));
-    QString workbook;
-    shell::ScriptedGame::InstantLockTime lockTime;
-
-  private:
-    shell::Game game_;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString workbook = rankingPath();
 };
 
 const Place kD{"D", 80, "d"};
