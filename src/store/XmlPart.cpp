@@ -15,25 +15,15 @@ bool scanStructure(std::string_view s, QString* why, XlsxError::Kind* kind) {
     size_t i = 0;
     while ((i = s.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = s.substr(i);
-        if (rest.starts_with("<!--")) {
-            const size_t end = s.find("-->", i + 4);
-            if (end == std::string_view::npos)
+        if (const std::optional<Markup> markup = markupAt(s, i)) {
+            if (markup->kind == Markup::Kind::Declaration) {
+                *why = QStringLiteral("document type declarations are not accepted");
+                *kind = XlsxError::Kind::Unsupported;
+                return false;
+            }
+            if (markup->end == std::string_view::npos)
                 return true; // unterminated; the parser reports it
-            i = end + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            const size_t end = s.find("]]>", i + 9);
-            if (end == std::string_view::npos)
-                return true;
-            i = end + 3;
-        } else if (rest.starts_with("<?")) {
-            const size_t end = s.find("?>", i + 2);
-            if (end == std::string_view::npos)
-                return true;
-            i = end + 2;
-        } else if (rest.starts_with("<!")) {
-            *why = QStringLiteral("document type declarations are not accepted");
-            *kind = XlsxError::Kind::Unsupported;
-            return false;
+            i = markup->end;
         } else if (rest.starts_with("</")) {
             --depth;
             i += 2;
@@ -73,6 +63,23 @@ struct StringWriter : pugi::xml_writer {
 };
 
 } // namespace
+
+std::optional<Markup> markupAt(std::string_view text, size_t at) {
+    const std::string_view rest = text.substr(at);
+    const auto closedBy = [&](Markup::Kind kind, size_t open, std::string_view close) {
+        const size_t end = text.find(close, at + open);
+        return Markup{kind, end == std::string_view::npos ? end : end + close.size()};
+    };
+    if (rest.starts_with("<!--"))
+        return closedBy(Markup::Kind::Comment, 4, "-->");
+    if (rest.starts_with("<![CDATA["))
+        return closedBy(Markup::Kind::CData, 9, "]]>");
+    if (rest.starts_with("<?"))
+        return closedBy(Markup::Kind::Instruction, 2, "?>");
+    if (rest.starts_with("<!"))
+        return closedBy(Markup::Kind::Declaration, 2, ">");
+    return std::nullopt;
+}
 
 size_t startTagEnd(std::string_view text, size_t from) {
     char quote = 0;

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ constexpr int kMaxDepth = 256;
 // than kMaxDepth, or another encoding. No entity other than the XML built-ins is ever expanded.
 bool parse(const QByteArray& bytes, pugi::xml_document& doc, const QString& partName,
            XlsxError* error);
+
+// What opens at a '<' that is not an element's tag: a comment, a CDATA section, a processing
+// instruction or other <! markup (a document type declaration). `end` is just past its closing
+// delimiter, npos if it never closes.
+struct Markup {
+    enum class Kind { Comment, CData, Instruction, Declaration };
+    Kind kind;
+    size_t end;
+};
+std::optional<Markup> markupAt(std::string_view text, size_t at);
 
 // Where the start tag that opens at `from` ("<name ...") ends: the index of its closing '>',
 // quoted attribute values skipped, or of a '<' that cuts it short; npos if neither comes.

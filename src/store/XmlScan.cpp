@@ -72,21 +72,12 @@ bool scanList(std::string_view s, std::initializer_list<const char*> path, const
     size_t i = 0;
     while ((i = s.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = s.substr(i);
-        if (rest.starts_with("<!--")) {
-            const size_t end = s.find("-->", i + 4);
-            if (end == std::string_view::npos)
-                return damaged("unterminated comment");
-            i = end + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            const size_t end = s.find("]]>", i + 9);
-            if (end == std::string_view::npos)
-                return damaged("unterminated CDATA section");
-            i = end + 3;
-        } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
-            const size_t end = s.find('>', i + 2);
-            if (end == std::string_view::npos)
-                return damaged("unterminated markup");
-            i = end + 1;
+        if (const std::optional<Markup> markup = markupAt(s, i)) {
+            if (markup->end == std::string_view::npos)
+                return damaged(markup->kind == Markup::Kind::Comment ? "unterminated comment"
+                               : markup->kind == Markup::Kind::CData ? "unterminated CDATA section"
+                                                                     : "unterminated markup");
+            i = markup->end;
         } else if (rest.starts_with("</")) {
             const size_t end = s.find('>', i + 2);
             if (end == std::string_view::npos || depth == 0)
