@@ -154,7 +154,6 @@ QString stringItemText(const pugi::xml_node& item) {
 namespace {
 
 constexpr char kRowsMark[] = "wakumoko rows";
-constexpr size_t kChunkBytes = size_t(1) << 20;
 
 // A cheap look for a formula element in a run of text, so that runs without formulas are never
 // parsed.
@@ -167,10 +166,6 @@ bool mayHoldFormulas(std::string_view text) {
             return true;
     }
     return false;
-}
-
-std::string_view viewOf(const QByteArray& bytes) {
-    return {bytes.constData(), size_t(bytes.size())};
 }
 
 } // namespace
@@ -187,67 +182,280 @@ bool dropCachedResults(pugi::xml_node row) {
     return anyFormula;
 }
 
-bool appendRows(std::string_view text, xml::Span span, const std::vector<xml::Span>& rows,
-                bool dropCached, std::string* out, bool* anyFormula, const QString& partName,
-                XlsxError* error) {
-    auto next = std::lower_bound(rows.begin(), rows.end(), span.begin,
-                                 [](const xml::Span& r, size_t at) { return r.begin < at; });
-    for (size_t begin = span.begin; begin < span.end;) {
-        size_t end = span.end;
-        while (next != rows.end() && next->end <= span.end && next->end - begin < kChunkBytes)
-            ++next;
-        if (next != rows.end() && next->end <= span.end) {
-            end = next->end;
-            ++next;
+// --- Lists read as streams ---------------------------------------------------------------------
+
+namespace {
+
+// Feeds a reader the pieces of a stream.
+std::function<bool(std::string_view, bool, XlsxError*)> into(xml::ListReader& reader) {
+    return [&reader](std::string_view piece, bool last, XlsxError* error) {
+        return reader.feed(piece, last, error);
+    };
+}
+
+int rowNumberOf(std::string_view startTag, int previous) {
+    const std::string r(xml::tagAttribute(startTag, "r"));
+    const int number = parseInt(r.c_str(), kMaxRow);
+    return number ? number : previous + 1;
+}
+
+} // namespace
+
+bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::string* skeleton,
+                        const std::function<void(std::string_view)>& onItem, XlsxError* error) {
+    zip_ = &zip;
+    index_ = index;
+    name_ = name;
+    count_ = 0;
+    firstChunk_.clear();
+    firstItems_.clear();
+    skeleton->clear();
+    std::string chunk;
+    bool first = true;
+    // Checks the chunk gathered so far; the first one is kept.
+    const auto check = [&] {
+        pugi::xml_document doc;
+        if (!xml::parseChunk(chunk, doc, name, error))
+            return false;
+        if (first)
+            firstChunk_ = chunk;
+        first = false;
+        chunk.clear();
+        return true;
+    };
+    xml::ListReader list = reader();
+    list.outside = [&](std::string_view text) {
+        skeleton->append(text);
+        return true;
+    };
+    list.between = [&](std::string_view text) {
+        chunk.append(text);
+        return true;
+    };
+    list.item = [&](std::string_view text, std::string_view tag) {
+        if (first)
+            firstItems_.emplace_back(std::uint32_t(chunk.size()), std::uint32_t(text.size()));
+        chunk.append(text);
+        ++count_;
+        if (onItem)
+            onItem(tag);
+        return chunk.size() < kChunkBytes || check();
+    };
+    if (!zip.stream(index, into(list), error))
+        return false;
+    if (!chunk.empty() && !check())
+        return false;
+    firstChunk_.shrink_to_fit();
+    return true;
+}
+
+void StreamedList::fetch(const std::set<size_t>& wanted,
+                         const std::function<void(size_t, pugi::xml_node)>& take) const {
+    const auto parse = [&](size_t k, std::string_view text) {
+        pugi::xml_document one;
+        XlsxError ignored; // checked when the part was loaded
+        if (xml::parseChunk(text, one, name_, &ignored))
+            take(k, one.document_element().first_child());
+    };
+    std::set<size_t> later;
+    for (const size_t k : wanted) {
+        if (k < firstItems_.size())
+            parse(
+                k,
+                std::string_view(firstChunk_).substr(firstItems_[k].first, firstItems_[k].second));
+        else if (k < count_)
+            later.insert(k);
+    }
+    if (later.empty())
+        return;
+    size_t k = 0;
+    XlsxError ignored;
+    stream(
+        {}, {},
+        [&](std::string_view text, std::string_view) {
+            if (later.count(k))
+                parse(k, text);
+            return ++k <= *later.rbegin();
+        },
+        &ignored);
+}
+
+bool StreamedList::stream(const xml::ListReader::Text& outside,
+                          const xml::ListReader::Text& between, const xml::ListReader::Item& item,
+                          XlsxError* error) const {
+    xml::ListReader list = reader();
+    list.outside = outside;
+    list.between = between;
+    list.item = item;
+    return zip_->stream(index_, into(list), error) || list.stopped();
+}
+
+// --- Writing a worksheet again -----------------------------------------------------------------
+
+SheetWriter::SheetWriter(zip::Reader& zip, int index, QString name, const SheetModel* model,
+                         bool dropCached)
+    : zip_(zip), index_(index), name_(std::move(name)), model_(model), dropCached_(dropCached) {}
+
+SheetWriter::~SheetWriter() = default;
+
+bool SheetWriter::start(XlsxError* error) {
+    entry_ = std::make_unique<zip::EntryStream>(zip_, index_);
+    reader_ = std::make_unique<xml::ListReader>(std::vector<std::string>{"worksheet", "sheetData"},
+                                                "row", name_);
+    raw_.clear();
+    ordinal_ = 0;
+    previous_ = 0;
+    headDone_ = ended_ = anyFormula_ = failed_ = false;
+    if (model_) {
+        if (!model_->skeletonAroundRows(&head_, &tail_, error))
+            return false;
+        nextNew_ = model_->newRows.begin();
+    }
+    const auto fail = [this](const XlsxError& e) {
+        failure_ = e;
+        failed_ = true;
+        return false;
+    };
+    reader_->outside = [this, fail](std::string_view text) {
+        if (model_) // the skeleton stands in for it
+            return true;
+        if (!flushRaw(&failure_))
+            return fail(failure_);
+        out_->append(text);
+        return true;
+    };
+    reader_->between = [this](std::string_view text) {
+        raw_.append(text);
+        return true;
+    };
+    reader_->item = [this, fail](std::string_view text, std::string_view tag) {
+        const size_t k = ordinal_++;
+        const int number = previous_ = rowNumberOf(tag, previous_);
+        if (!model_) {
+            raw_.append(text);
+            return raw_.size() < kChunkBytes || flushRaw(&failure_) || fail(failure_);
         }
-        const std::string_view chunk = text.substr(begin, end - begin);
-        if (!dropCached || !mayHoldFormulas(chunk)) {
-            out->append(chunk);
-        } else {
-            pugi::xml_document doc;
-            if (!xml::parseChunk(text, {std::uint32_t(begin), std::uint32_t(end)}, doc, partName,
-                                 error))
+        const auto parsed = model_->parsedRows.find(k);
+        // New rows go before the first row with a greater number, as a spreadsheet keeps them.
+        const bool newBefore = nextNew_ != model_->newRows.end() && nextNew_->first < number &&
+                               model_->rowAt(number) == k;
+        if (parsed == model_->parsedRows.end() && !newBefore) {
+            raw_.append(text);
+            return raw_.size() < kChunkBytes || flushRaw(&failure_) || fail(failure_);
+        }
+        if (!flushRaw(&failure_))
+            return fail(failure_);
+        if (newBefore)
+            putNewRowsBefore(number);
+        if (parsed != model_->parsedRows.end())
+            put(parsed->second);
+        else
+            raw_.append(text);
+        return true;
+    };
+    return true;
+}
+
+void SheetWriter::put(pugi::xml_node row) {
+    if (dropCached_ && dropCachedResults(row))
+        anyFormula_ = true;
+    xml::appendNode(row, out_);
+}
+
+void SheetWriter::putNewRowsBefore(int number) {
+    for (; nextNew_ != model_->newRows.end() && nextNew_->first < number; ++nextNew_)
+        put(nextNew_->second);
+}
+
+// Writes the rows gathered in raw_, without the cached results of formulas where asked.
+bool SheetWriter::flushRaw(XlsxError* error) {
+    if (raw_.empty())
+        return true;
+    bool changed = false;
+    pugi::xml_document doc;
+    if (dropCached_ && mayHoldFormulas(raw_)) {
+        if (!xml::parseChunk(raw_, doc, name_, error))
+            return false;
+        for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
+            if (xml::is(n, "row"))
+                changed = dropCachedResults(n) || changed;
+    }
+    if (!changed) {
+        out_->append(raw_);
+    } else {
+        anyFormula_ = true;
+        for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
+            xml::appendNode(n, out_);
+    }
+    raw_.clear();
+    return true;
+}
+
+bool SheetWriter::produce(std::string* out, bool* ended, XlsxError* error) {
+    out_ = out;
+    if (!headDone_) {
+        headDone_ = true;
+        out->append(head_);
+    }
+    // A model whose worksheet has no rows and gets none is its skeleton alone.
+    const bool skeletonOnly = model_ && !model_->sheetData;
+    while (out->empty() && !ended_ && !skeletonOnly) {
+        std::string_view piece;
+        if (!entry_->next(&piece, error))
+            return false;
+        if (!reader_->feed(piece, piece.empty(), error)) {
+            if (failed_)
+                *error = failure_;
+            return false;
+        }
+        if (piece.empty()) {
+            ended_ = true;
+            if (!flushRaw(error))
                 return false;
-            bool changed = false;
-            for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
-                if (xml::is(n, "row"))
-                    changed = dropCachedResults(n) || changed;
-            if (!changed) {
-                out->append(chunk);
-            } else {
-                *anyFormula = true;
-                for (pugi::xml_node n = doc.document_element().first_child(); n;
-                     n = n.next_sibling())
-                    xml::appendNode(n, out);
-            }
+            if (model_)
+                putNewRowsBefore(kMaxRow + 1);
         }
-        begin = end;
+    }
+    if (skeletonOnly)
+        ended_ = true;
+    if (ended_) {
+        out->append(tail_);
+        tail_.clear();
+    }
+    *ended = ended_;
+    return true;
+}
+
+bool SheetWriter::measure(qint64* size, XlsxError* error) {
+    *size = 0;
+    if (!start(error))
+        return false;
+    bool ended = false;
+    std::string piece;
+    while (!ended) {
+        piece.clear();
+        if (!produce(&piece, &ended, error))
+            return false;
+        *size += qint64(piece.size());
     }
     return true;
 }
 
-bool SheetModel::load(QByteArray text, const QString& name, XlsxError* error) {
-    source = std::move(text);
+// --- The worksheet ------------------------------------------------------------------------------
+
+bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxError* error) {
+    zip_ = &zip;
+    index_ = index;
     partName = name;
-    const std::string_view view = viewOf(source);
-    rowNumbers.clear();
+    std::string skeleton;
+    std::vector<std::pair<int, std::uint32_t>> numbers;
     int previous = 0;
     const auto numberRow = [&](std::string_view tag) {
-        const std::string r(xml::tagAttribute(tag, "r"));
-        int number = parseInt(r.c_str(), kMaxRow);
-        if (!number)
-            number = previous + 1;
-        rowNumbers.push_back(number);
-        previous = number;
+        previous = rowNumberOf(tag, previous);
+        numbers.emplace_back(previous, std::uint32_t(numbers.size()));
     };
-    if (!xml::scanList(view, {"worksheet", "sheetData"}, "row", &rowList, name, error, numberRow))
-        return false;
-    const bool hasRows = rowList.found && !rowList.empty;
-    const QByteArray skeleton = hasRows ? source.left(qsizetype(rowList.content.begin)) +
-                                              source.mid(qsizetype(rowList.content.end))
-                                        : source;
-    if (!xml::parse(skeleton, doc, name, error) ||
-        (hasRows && !xml::checkContent(view, rowList, name, error)))
+    if (!rows.load(zip, index, name, &skeleton, numberRow, error) ||
+        !xml::parse(QByteArray::fromStdString(skeleton), doc, name, error))
         return false;
     worksheet = doc.document_element();
     if (!xml::is(worksheet, "worksheet")) {
@@ -257,33 +465,24 @@ bool SheetModel::load(QByteArray text, const QString& name, XlsxError* error) {
     }
     sheetData = xml::child(worksheet, "sheetData");
     rowsDoc.append_child("rows");
-    rowIndex.clear();
-    rowIndex.reserve(rowNumbers.size());
-    for (size_t k = 0; k < rowNumbers.size(); ++k)
-        rowIndex.emplace_back(rowNumbers[k], std::uint32_t(k));
     // Of duplicate rows the first one counts.
-    std::stable_sort(rowIndex.begin(), rowIndex.end(),
+    std::stable_sort(numbers.begin(), numbers.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    rowIndex.erase(std::unique(rowIndex.begin(), rowIndex.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   rowIndex.end());
-    rowIndex.shrink_to_fit();
+    numbers.erase(std::unique(numbers.begin(), numbers.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  numbers.end());
+    numbers.shrink_to_fit();
+    rowIndex = std::move(numbers);
     return true;
 }
 
-bool SheetModel::loadSharedStrings(QByteArray text, const QString& name, XlsxError* error) {
-    sharedSource = std::move(text);
-    sharedName = name;
-    const std::string_view view = viewOf(sharedSource);
-    if (!xml::scanList(view, {"sst"}, "si", &sharedList, name, error))
-        return false;
-    const bool hasItems = sharedList.found && !sharedList.empty;
-    const QByteArray skeleton = hasItems ? sharedSource.left(qsizetype(sharedList.content.begin)) +
-                                               sharedSource.mid(qsizetype(sharedList.content.end))
-                                         : sharedSource;
+bool SheetModel::loadSharedStrings(zip::Reader& zip, int index, const QString& name,
+                                   XlsxError* error) {
+    std::string skeleton;
     pugi::xml_document doc;
-    return xml::parse(skeleton, doc, name, error) &&
-           (!hasItems || xml::checkContent(view, sharedList, name, error));
+    hasShared = shared.load(zip, index, name, &skeleton, {}, error) &&
+                xml::parse(QByteArray::fromStdString(skeleton), doc, name, error);
+    return hasShared;
 }
 
 std::optional<size_t> SheetModel::rowAt(int row) const {
@@ -298,12 +497,11 @@ std::optional<size_t> SheetModel::rowAt(int row) const {
 pugi::xml_node SheetModel::materialize(size_t k) const {
     if (const auto parsed = parsedRows.find(k); parsed != parsedRows.end())
         return parsed->second;
-    pugi::xml_document one;
-    XlsxError ignored; // checked when the sheet was loaded
-    if (!xml::parseChunk(viewOf(source), rowList.items[k], one, partName, &ignored))
-        return {};
-    return parsedRows[k] =
-               rowsDoc.document_element().append_copy(one.document_element().first_child());
+    rows.fetch({k}, [&](size_t, pugi::xml_node row) {
+        parsedRows[k] = rowsDoc.document_element().append_copy(row);
+    });
+    const auto parsed = parsedRows.find(k);
+    return parsed == parsedRows.end() ? pugi::xml_node() : parsed->second;
 }
 
 pugi::xml_node SheetModel::findRow(int row) const {
@@ -342,29 +540,59 @@ bool SheetModel::anyRow(const std::function<bool(pugi::xml_node)>& visit, bool* 
     for (const auto& [number, node] : newRows)
         if (visit(node))
             return *found = true;
-    size_t k = 0; // the segment of the next row in the chunks
-    return xml::checkContent(viewOf(source), rowList, partName, error, [&](pugi::xml_node wrapper) {
-        for (pugi::xml_node n = wrapper.first_child(); n && !*found; n = n.next_sibling()) {
+    std::string chunk;
+    size_t k = 0;     // the next row of the part
+    size_t first = 0; // the first row in `chunk`
+    bool damaged = false;
+    // Visits the rows gathered in `chunk`; false once one is found or the chunk is damaged.
+    const auto visitChunk = [&] {
+        pugi::xml_document doc;
+        if (!xml::parseChunk(chunk, doc, partName, error)) {
+            damaged = true;
+            return false;
+        }
+        size_t at = first;
+        for (pugi::xml_node n = doc.document_element().first_child(); n && !*found;
+             n = n.next_sibling()) {
             if (!xml::is(n, "row"))
                 continue;
-            const auto parsed = parsedRows.find(k);
+            const auto parsed = parsedRows.find(at++);
             *found = visit(parsed != parsedRows.end() ? parsed->second : n);
-            ++k;
         }
-    });
+        chunk.clear();
+        first = k;
+        return !*found;
+    };
+    const bool read = rows.stream(
+        {},
+        [&](std::string_view text) {
+            chunk.append(text);
+            return true;
+        },
+        [&](std::string_view text, std::string_view) {
+            chunk.append(text);
+            ++k;
+            return chunk.size() < kChunkBytes || visitChunk();
+        },
+        error);
+    if (!read || damaged)
+        return false;
+    if (!*found && !chunk.empty())
+        visitChunk();
+    return !damaged;
 }
 
-bool SheetModel::serialize(bool dropCached, std::string* out, bool* anyFormula, XlsxError* error) {
-    *anyFormula = false;
-    out->clear();
+bool SheetModel::skeletonAroundRows(std::string* head, std::string* tail, XlsxError* error) const {
+    tail->clear();
     if (!sheetData) { // no rows before and none written
-        *out = xml::serialize(doc);
+        *head = xml::serialize(doc);
         return true;
     }
-    pugi::xml_node mark = sheetData.append_child(pugi::node_comment);
+    pugi::xml_node data = sheetData;
+    pugi::xml_node mark = data.append_child(pugi::node_comment);
     mark.set_value(kRowsMark);
     const std::string skeleton = xml::serialize(doc);
-    sheetData.remove_child(mark);
+    data.remove_child(mark);
     const std::string marker = std::string("<!--") + kRowsMark + "-->";
     const size_t at = skeleton.find(marker);
     if (at == std::string::npos || skeleton.find(marker, at + 1) != std::string::npos) {
@@ -372,48 +600,13 @@ bool SheetModel::serialize(bool dropCached, std::string* out, bool* anyFormula, 
                   partName + QStringLiteral(": a comment stands in the way of the rows")};
         return false;
     }
-    out->reserve(size_t(source.size()) + 4096);
-    out->append(skeleton, 0, at);
-
-    const std::string_view text = viewOf(source);
-    const bool hasRows = rowList.found && !rowList.empty;
-    size_t rawFrom = hasRows ? rowList.content.begin : 0;
-    auto nextNew = newRows.begin();
-    const auto put = [&](pugi::xml_node row) {
-        if (dropCached && dropCachedResults(row))
-            *anyFormula = true;
-        xml::appendNode(row, out);
-    };
-    const auto flushRaw = [&](size_t end) {
-        const bool ok = rawFrom >= end ||
-                        appendRows(text, {std::uint32_t(rawFrom), std::uint32_t(end)},
-                                   rowList.items, dropCached, out, anyFormula, partName, error);
-        rawFrom = end;
-        return ok;
-    };
-    // New rows go before the first row with a greater number, as a spreadsheet keeps them.
-    for (size_t k = 0; k < rowList.items.size(); ++k) {
-        const xml::Span span = rowList.items[k];
-        const auto parsed = parsedRows.find(k);
-        const bool newBefore =
-            nextNew != newRows.end() && nextNew->first < rowNumbers[k] && rowAt(rowNumbers[k]) == k;
-        if (parsed == parsedRows.end() && !newBefore)
-            continue;
-        if (!flushRaw(span.begin))
-            return false;
-        for (; newBefore && nextNew != newRows.end() && nextNew->first < rowNumbers[k]; ++nextNew)
-            put(nextNew->second);
-        if (parsed != parsedRows.end()) {
-            put(parsed->second);
-            rawFrom = span.end;
-        }
-    }
-    if (hasRows && !flushRaw(rowList.content.end))
-        return false;
-    for (; nextNew != newRows.end(); ++nextNew)
-        put(nextNew->second);
-    out->append(skeleton, at + marker.size());
+    *head = skeleton.substr(0, at);
+    *tail = skeleton.substr(at + marker.size());
     return true;
+}
+
+std::unique_ptr<SheetWriter> SheetModel::writer(bool dropCached) const {
+    return std::make_unique<SheetWriter>(*zip_, index_, partName, this, dropCached);
 }
 
 // A new cell takes the row's style if the row has one, else its column's, as a spreadsheet
@@ -504,17 +697,10 @@ QString SheetModel::text(int row, int col) const {
     const std::string v = nodeText(xml::child(c, "v"));
     if (std::strcmp(t, "s") == 0) {
         const auto index = parseCellNumber(v);
-        if (!index || *index < 0 || *index >= double(sharedList.items.size()) ||
+        if (!index || *index < 0 || *index >= double(hasShared ? shared.count() : 0) ||
             *index != std::floor(*index))
             return {};
-        const size_t i = size_t(*index);
-        if (const auto cached = sharedCache.find(i); cached != sharedCache.end())
-            return cached->second;
-        pugi::xml_document one;
-        XlsxError ignored; // checked when the strings were loaded
-        if (!xml::parseChunk(viewOf(sharedSource), sharedList.items[i], one, sharedName, &ignored))
-            return {};
-        return sharedCache[i] = stringItemText(one.document_element().first_child());
+        return sharedString(size_t(*index));
     }
     if (std::strcmp(t, "str") == 0)
         return unescapeCellText(fromUtf8(v));
@@ -529,6 +715,24 @@ QString SheetModel::text(int row, int col) const {
     if (const auto value = parseCellNumber(v))
         return str(*value);
     return fromUtf8(v);
+}
+
+// A shared string, read together with those of every other row parsed so far: the rows read
+// are usually read whole, so one reading of the strings serves them all.
+QString SheetModel::sharedString(size_t index) const {
+    if (const auto cached = sharedCache.find(index); cached != sharedCache.end())
+        return cached->second;
+    std::set<size_t> wanted{index};
+    for (const auto& [k, row] : parsedRows)
+        for (pugi::xml_node c = xml::child(row, "c"); c; c = xml::nextSibling(c, "c"))
+            if (std::strcmp(c.attribute("t").value(), "s") == 0)
+                if (const auto i = parseCellNumber(nodeText(xml::child(c, "v")));
+                    i && *i >= 0 && *i < double(shared.count()) && *i == std::floor(*i) &&
+                    !sharedCache.count(size_t(*i)))
+                    wanted.insert(size_t(*i));
+    shared.fetch(wanted,
+                 [&](size_t i, pugi::xml_node item) { sharedCache[i] = stringItemText(item); });
+    return sharedCache[index];
 }
 
 bool SheetModel::isText(int row, int col) const {

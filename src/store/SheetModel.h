@@ -2,10 +2,12 @@
 #pragma once
 
 // The worksheet behind a Sheet: its parsed XML, an index of its rows and a record of the
-// edits that the workbook must follow up when it saves (styles, calculation chain, extent).
+// edits that the workbook must follow up when it saves (styles, calculation chain, extent),
+// and the stream that writes it again.
 
 #include "store/XlsxError.h"
 #include "store/XmlScan.h"
+#include "store/ZipArchive.h"
 
 #include <QString>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,15 +45,87 @@ QString stringItemText(const pugi::xml_node& item);
 // formula.
 bool dropCachedResults(pugi::xml_node row);
 
-// Appends text[span] (rows of a <sheetData> and what stands between them; `rows` are the rows'
-// spans inside it) to `out`, with the cached results of formulas removed where `dropCached`
-// says so. Parses in chunks of about a megabyte, never the whole run at once.
-bool appendRows(std::string_view text, xml::Span span, const std::vector<xml::Span>& rows,
-                bool dropCached, std::string* out, bool* anyFormula, const QString& partName,
-                XlsxError* error);
+constexpr size_t kChunkBytes = size_t(1) << 20;
 
-// The worksheet behind a Sheet. Its rows are not parsed as one tree: the part's text is kept,
-// its rows are found by a scan, and only the rows that are read or written are parsed (into
+// A big list of a part (the rows of a worksheet, the items of the shared strings) that is never
+// held whole: it is read as a stream, checked a chunk of about a megabyte at a time, and only
+// the first chunk's text is kept, since the few items the store uses stand at the start.
+// Items further on are found by reading the part again.
+class StreamedList {
+  public:
+    StreamedList(std::vector<std::string> path, std::string item)
+        : path_(std::move(path)), item_(std::move(item)) {}
+
+    // Reads entry `index` of `zip`: `skeleton` gets the part without the list's content,
+    // `onItem` sees each item's start tag in order. Fails on damage anywhere in the part.
+    bool load(zip::Reader& zip, int index, const QString& name, std::string* skeleton,
+              const std::function<void(std::string_view startTag)>& onItem, XlsxError* error);
+    size_t count() const { return count_; }
+    const QString& name() const { return name_; }
+
+    // Parses the items numbered in `wanted` (0-based, in document order) and passes each to
+    // `take`, reading the part again only for those past the first chunk.
+    void fetch(const std::set<size_t>& wanted,
+               const std::function<void(size_t, pugi::xml_node)>& take) const;
+    // Passes every item's text to `item` and the text between them to `between`, in order.
+    bool stream(const xml::ListReader::Text& outside, const xml::ListReader::Text& between,
+                const xml::ListReader::Item& item, XlsxError* error) const;
+
+  private:
+    xml::ListReader reader() const { return {path_, item_, name_}; }
+
+    std::vector<std::string> path_;
+    std::string item_;
+    zip::Reader* zip_ = nullptr;
+    int index_ = -1;
+    QString name_;
+    size_t count_ = 0;
+    std::string firstChunk_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> firstItems_; // offset, size
+};
+
+// Writes a worksheet again as its text streams by: rows the model parsed from their trees,
+// rows it added in order, every formula without its cached result when asked, and everything
+// else as the bytes it was. Without a model the worksheet is copied with only the cached
+// results dropped.
+class SheetWriter : public zip::Producer {
+  public:
+    SheetWriter(zip::Reader& zip, int index, QString name, const struct SheetModel* model,
+                bool dropCached);
+    ~SheetWriter() override;
+
+    bool start(XlsxError* error) override;
+    bool produce(std::string* out, bool* ended, XlsxError* error) override;
+
+    // Produces it all once, to learn its size and whether it holds a formula.
+    bool measure(qint64* size, XlsxError* error);
+    bool anyFormula() const { return anyFormula_; }
+
+  private:
+    bool flushRaw(XlsxError* error);
+    void put(pugi::xml_node row);
+    void putNewRowsBefore(int number);
+
+    zip::Reader& zip_;
+    int index_;
+    QString name_;
+    const SheetModel* model_;
+    bool dropCached_;
+    std::string head_, tail_;
+    std::unique_ptr<zip::EntryStream> entry_;
+    std::unique_ptr<xml::ListReader> reader_;
+    std::string* out_ = nullptr;
+    std::string raw_; // rows and the text between them, not yet written
+    std::map<int, pugi::xml_node>::const_iterator nextNew_;
+    size_t ordinal_ = 0;
+    int previous_ = 0;
+    bool headDone_ = false, ended_ = false, anyFormula_ = false;
+    XlsxError failure_;
+    bool failed_ = false;
+};
+
+// The worksheet behind a Sheet. Its rows are not parsed as one tree: they are read as a
+// stream (see StreamedList), and only the rows that are read or written are parsed (into
 // `rowsDoc`); everything else is written back as the bytes it was. The rest of the worksheet
 // (<cols>, <dimension>, ...) is a small tree of its own, `doc`.
 struct SheetModel {
@@ -59,13 +134,7 @@ struct SheetModel {
     pugi::xml_document doc; // the worksheet without the content of <sheetData>
     pugi::xml_node worksheet;
     pugi::xml_node sheetData; // in `doc`; null until the first write if the part has none
-    QByteArray source;        // the worksheet part as stored
-    xml::ListSpans rowList;   // where its rows stand in `source`
     QString partName;
-
-    // The shared strings, kept as text and parsed one item at a time when a cell uses one.
-    QByteArray sharedSource;
-    xml::ListSpans sharedList;
 
     // Filled by writes.
     bool modified = false;
@@ -73,10 +142,11 @@ struct SheetModel {
     std::set<CellPos> removedFormulas;
     std::set<std::string> removedSharedMasters; // si of shared formulas whose master went
 
-    // Takes the worksheet's text; fails if it is damaged or not a worksheet.
-    bool load(QByteArray text, const QString& name, XlsxError* error);
-    // Takes the shared strings' text; fails if it is damaged.
-    bool loadSharedStrings(QByteArray text, const QString& name, XlsxError* error);
+    // Reads the worksheet, entry `index` of `zip` (which must outlive the model); fails if it
+    // is damaged or not a worksheet.
+    bool load(zip::Reader& zip, int index, const QString& name, XlsxError* error);
+    // Reads the shared strings; fails if they are damaged.
+    bool loadSharedStrings(zip::Reader& zip, int index, const QString& name, XlsxError* error);
 
     pugi::xml_node findRow(int row) const;
     pugi::xml_node findCell(int row, int col) const;
@@ -92,12 +162,13 @@ struct SheetModel {
     // time; stops at the first call that returns true and returns true then.
     bool anyRow(const std::function<bool(pugi::xml_node)>& visit, bool* found,
                 XlsxError* error) const;
-    // The worksheet's text with the edits made; with `dropCached`, every formula loses its
-    // cached result (anyFormula says whether there was one).
-    bool serialize(bool dropCached, std::string* out, bool* anyFormula, XlsxError* error);
+    // The worksheet's text with the edits made, as a stream; with `dropCached`, every formula
+    // loses its cached result.
+    std::unique_ptr<SheetWriter> writer(bool dropCached) const;
 
   private:
-    pugi::xml_node materialize(size_t segment) const;
+    friend class SheetWriter;
+    pugi::xml_node materialize(size_t k) const;
     pugi::xml_node rowForWrite(int row);
     int newCellStyle(const pugi::xml_node& row, int col) const;
     void clearValue(pugi::xml_node cell, int row, int col);
@@ -105,17 +176,23 @@ struct SheetModel {
     // null outside the worksheet.
     pugi::xml_node emptyCellForWrite(int row, int col);
     pugi::xml_node addValueChild(pugi::xml_node cell, const char* local);
+    QString sharedString(size_t index) const;
+    // The skeleton serialised around the place of the rows.
+    bool skeletonAroundRows(std::string* head, std::string* tail, XlsxError* error) const;
+
+    zip::Reader* zip_ = nullptr;
+    int index_ = -1;
+    StreamedList rows{{"worksheet", "sheetData"}, "row"};
+    StreamedList shared{{"sst"}, "si"};
+    bool hasShared = false;
 
     mutable pugi::xml_document rowsDoc;
-    // Row k of rowList.items: its number, and its tree once it has been parsed.
-    std::vector<int> rowNumbers;
-    mutable std::map<size_t, pugi::xml_node> parsedRows;
+    mutable std::map<size_t, pugi::xml_node> parsedRows; // by row k of the part
     // (row number, k) by number, the first of duplicate rows only.
     std::vector<std::pair<int, std::uint32_t>> rowIndex;
     std::optional<size_t> rowAt(int row) const;
     std::map<int, pugi::xml_node> newRows; // rows the sheet did not have, in rowsDoc
     mutable std::map<size_t, QString> sharedCache;
-    QString sharedName;
 };
 
 } // namespace store::detail

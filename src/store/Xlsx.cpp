@@ -319,7 +319,9 @@ struct Workbook::Impl {
     }
 
     bool applyQuotePrefixes(XlsxError* error);
-    bool dropCachedFormulaValues(std::vector<zip::Edit>* edits, bool* anyFormula, XlsxError* error);
+    bool dropCachedFormulaValues(std::vector<zip::Edit>* edits,
+                                 std::vector<std::unique_ptr<detail::SheetWriter>>* writers,
+                                 bool* anyFormula, XlsxError* error);
     void updateDimension();
     bool updateCalcChain(XlsxError* error);
     void requestFullRecalc();
@@ -426,17 +428,12 @@ bool Workbook::load(const QByteArray& archive, XlsxError* error) {
         return noWorksheet(QStringLiteral("the active sheet's part %1 is missing").arg(sheetName));
     w.sheetPart = w.zip.name(w.sheetIndex);
 
-    // The sheet and the shared strings may be big: they are kept as text, not as trees.
-    QByteArray bytes;
-    if (!w.readBytes(w.sheetIndex, &bytes, error) ||
-        !w.model.load(std::move(bytes), w.sheetPart, error))
+    // The sheet and the shared strings may be big: they are read as streams, not as trees.
+    if (!w.model.load(w.zip, w.sheetIndex, w.sheetPart, error))
         return false;
-    if (w.sharedStrings.exists()) {
-        QByteArray strings;
-        if (!w.readBytes(w.sharedStrings.index, &strings, error) ||
-            !w.model.loadSharedStrings(std::move(strings), w.sharedStrings.name, error))
-            return false;
-    }
+    if (w.sharedStrings.exists() &&
+        !w.model.loadSharedStrings(w.zip, w.sharedStrings.index, w.sharedStrings.name, error))
+        return false;
     return true;
 }
 
@@ -482,8 +479,9 @@ bool Workbook::Impl::applyQuotePrefixes(XlsxError* error) {
 // again on opening, even when asked to; without a cached result they have to. So once cells
 // change, every formula of every worksheet loses its cached result. The active sheet does so
 // as it is written; this does it for the others, a chunk of rows at a time.
-bool Workbook::Impl::dropCachedFormulaValues(std::vector<zip::Edit>* edits, bool* anyFormula,
-                                             XlsxError* error) {
+bool Workbook::Impl::dropCachedFormulaValues(
+    std::vector<zip::Edit>* edits, std::vector<std::unique_ptr<detail::SheetWriter>>* writers,
+    bool* anyFormula, XlsxError* error) {
     const pugi::xml_node relsRoot = workbookRels.doc.document_element();
     std::set<int> done{sheetIndex};
     for (pugi::xml_node r = xml::child(relsRoot, "Relationship"); r;
@@ -494,25 +492,16 @@ bool Workbook::Impl::dropCachedFormulaValues(std::vector<zip::Edit>* edits, bool
         const int index = name.isEmpty() ? -1 : zip.find(name);
         if (index < 0 || !done.insert(index).second)
             continue;
-        QByteArray bytes;
-        if (!readBytes(index, &bytes, error))
+        auto writer =
+            std::make_unique<detail::SheetWriter>(zip, index, zip.name(index), nullptr, true);
+        qint64 size = 0;
+        if (!writer->measure(&size, error))
             return false;
-        const std::string_view text(bytes.constData(), size_t(bytes.size()));
-        xml::ListSpans rows;
-        if (!xml::scanList(text, {"worksheet", "sheetData"}, "row", &rows, zip.name(index), error))
-            return false;
-        if (!rows.found || rows.empty)
+        if (!writer->anyFormula())
             continue;
-        std::string out(text.substr(0, rows.content.begin));
-        bool changed = false;
-        if (!detail::appendRows(text, rows.content, rows.items, true, &out, &changed,
-                                zip.name(index), error))
-            return false;
-        if (!changed)
-            continue;
-        out.append(text.substr(rows.content.end));
         *anyFormula = true;
-        edits->push_back({zip::Edit::Op::Replace, index, zip.name(index), std::move(out)});
+        edits->push_back({zip::Edit::Op::Replace, index, zip.name(index), {}, writer.get(), size});
+        writers->push_back(std::move(writer));
     }
     return true;
 }
@@ -644,15 +633,21 @@ bool Workbook::save(QByteArray* out, XlsxError* error) {
     if (!w.applyQuotePrefixes(error) || !w.updateCalcChain(error))
         return false;
     w.updateDimension();
-    std::string sheetText;
-    bool anyFormula = false, otherFormulas = false;
-    if (!m.serialize(true, &sheetText, &anyFormula, error) ||
-        !w.dropCachedFormulaValues(&edits, &otherFormulas, error))
+    // The worksheets are written as they are compressed; each is produced once beforehand to
+    // learn its size and whether it holds formulas.
+    std::vector<std::unique_ptr<detail::SheetWriter>> writers;
+    writers.push_back(m.writer(true));
+    qint64 sheetSize = 0;
+    bool otherFormulas = false;
+    if (!writers.front()->measure(&sheetSize, error) ||
+        !w.dropCachedFormulaValues(&edits, &writers, &otherFormulas, error))
         return false;
+    const bool anyFormula = writers.front()->anyFormula();
     if (hadCalcChain || anyFormula || otherFormulas)
         w.requestFullRecalc();
 
-    edits.push_back({zip::Edit::Op::Replace, w.sheetIndex, w.sheetPart, std::move(sheetText)});
+    edits.push_back(
+        {zip::Edit::Op::Replace, w.sheetIndex, w.sheetPart, {}, writers.front().get(), sheetSize});
     for (Part* part : {&w.workbook, &w.workbookRels, &w.styles, &w.calcChain, &w.contentTypes})
         if (part->changed && part->loaded && part->exists())
             edits.push_back(

@@ -3,6 +3,7 @@
 
 #include "store/XmlPart.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace store::xml {
@@ -51,53 +52,83 @@ std::string_view tagAttribute(std::string_view tag, const char* name) {
     }
 }
 
-bool scanList(std::string_view s, std::initializer_list<const char*> path, const char* item,
-              ListSpans* out, const QString& partName, XlsxError* error,
-              const std::function<void(std::string_view)>& onItem) {
-    *out = {};
-    const auto damaged = [&](const char* why) {
-        *error = {XlsxError::Kind::Damaged,
-                  partName + QStringLiteral(": ") + QString::fromUtf8(why)};
+ListReader::ListReader(std::vector<std::string> path, std::string item, QString partName)
+    : names_(std::move(path)), item_(std::move(item)), partName_(std::move(partName)) {}
+
+bool ListReader::damaged(const char* why, XlsxError* error) const {
+    *error = {XlsxError::Kind::Damaged, partName_ + QStringLiteral(": ") + QString::fromUtf8(why)};
+    return false;
+}
+
+// Hands buf_[emitted_, end) to `to`.
+bool ListReader::handOn(const Text& to, size_t end) {
+    if (end > emitted_ && to && !to(std::string_view(buf_).substr(emitted_, end - emitted_)))
+        stopped_ = true;
+    emitted_ = std::max(emitted_, end);
+    return !stopped_;
+}
+
+bool ListReader::feed(std::string_view piece, bool last, XlsxError* error) {
+    if (stopped_)
         return false;
-    };
-    if (s.size() >= UINT32_MAX) {
-        *error = {XlsxError::Kind::TooLarge, partName + QStringLiteral(": too large")};
-        return false;
-    }
-    const std::vector<const char*> names(path);
-    const size_t listLevel = names.size() - 1;
-    size_t depth = 0;   // elements open around the current position
-    size_t matched = 0; // of those, how many are the start of `path`
-    bool inItem = false;
-    size_t i = 0;
-    while ((i = s.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = s.substr(i);
+    buf_.append(piece);
+    const std::string_view s(buf_);
+    const size_t listLevel = names_.size() - 1;
+    size_t i = at_;
+    // Stops the scan at an unfinished token: with more text to come it is read again whole.
+    const auto unfinished = [&](const char* why) { return last ? damaged(why, error) : true; };
+    bool waiting = false;
+    while (state_ != State::After && (i = s.find('<', i)) != std::string_view::npos) {
         if (const std::optional<Markup> markup = markupAt(s, i)) {
-            if (markup->end == std::string_view::npos)
-                return damaged(markup->kind == Markup::Kind::Comment ? "unterminated comment"
-                               : markup->kind == Markup::Kind::CData ? "unterminated CDATA section"
-                                                                     : "unterminated markup");
+            if (markup->end == std::string_view::npos) {
+                if (!unfinished(markup->kind == Markup::Kind::Comment ? "unterminated comment"
+                                : markup->kind == Markup::Kind::CData ? "unterminated CDATA section"
+                                                                      : "unterminated markup"))
+                    return false;
+                waiting = true;
+                break;
+            }
             i = markup->end;
-        } else if (rest.starts_with("</")) {
+        } else if (s.substr(i).starts_with("</")) {
             const size_t end = s.find('>', i + 2);
-            if (end == std::string_view::npos || depth == 0)
-                return damaged("unbalanced end tag");
-            --depth;
-            if (out->found && matched == names.size() && depth == listLevel) {
-                out->content.end = std::uint32_t(i); // the list ends: the rest is not scanned
-                return true;
+            if (end == std::string_view::npos) {
+                if (!unfinished("unbalanced end tag"))
+                    return false;
+                waiting = true;
+                break;
             }
-            if (inItem && depth == names.size()) {
-                out->items.back().end = std::uint32_t(end + 1);
-                inItem = false;
+            if (depth_ == 0)
+                return damaged("unbalanced end tag", error);
+            --depth_;
+            if (state_ == State::InList && depth_ == listLevel) {
+                // The list ends: the rest is passed on unscanned.
+                if (!handOn(between, i))
+                    return false;
+                state_ = State::After;
+                break;
             }
-            if (depth < matched)
-                matched = depth;
+            if (inItem_ && depth_ == names_.size()) {
+                inItem_ = false;
+                emitted_ = end + 1;
+                if (item && !item(s.substr(itemBegin_, end + 1 - itemBegin_),
+                                  s.substr(itemBegin_, itemTagEnd_ - itemBegin_))) {
+                    stopped_ = true;
+                    return false;
+                }
+            }
+            if (depth_ < matched_)
+                matched_ = depth_;
             i = end + 1;
         } else {
             const size_t j = startTagEnd(s, i);
-            if (j == std::string_view::npos || s[j] != '>')
-                return damaged("unterminated start tag");
+            if (j == std::string_view::npos) {
+                if (!unfinished("unterminated start tag"))
+                    return false;
+                waiting = true;
+                break;
+            }
+            if (s[j] != '>')
+                return damaged("unterminated start tag", error);
             const std::string_view tag = s.substr(i, j + 1 - i);
             const bool selfClosing = s[j - 1] == '/';
             size_t nameEnd = 1;
@@ -105,72 +136,62 @@ bool scanList(std::string_view s, std::initializer_list<const char*> path, const
                    tag[nameEnd] != '/')
                 ++nameEnd;
             const std::string_view local = localOf(tag.substr(1, nameEnd - 1));
-            if (!out->found && depth == matched && matched < names.size() &&
-                local == names[matched]) {
-                if (matched == listLevel) {
-                    out->found = true;
-                    if (selfClosing) {
-                        out->empty = true;
-                        out->content = {std::uint32_t(j + 1), std::uint32_t(j + 1)};
-                        return true;
-                    }
-                    out->content.begin = std::uint32_t(j + 1);
+            if (state_ == State::Before && depth_ == matched_ && matched_ < names_.size() &&
+                local == names_[matched_]) {
+                if (matched_ == listLevel) {
+                    if (!handOn(outside, j + 1))
+                        return false;
+                    state_ = selfClosing ? State::After : State::InList;
                 }
                 if (!selfClosing)
-                    ++matched;
-            } else if (out->found && matched == names.size() && depth == names.size() &&
-                       local == item) {
-                out->items.push_back({std::uint32_t(i), std::uint32_t(j + 1)});
-                if (onItem)
-                    onItem(tag);
-                inItem = !selfClosing;
+                    ++matched_;
+            } else if (state_ == State::InList && !inItem_ && depth_ == names_.size() &&
+                       local == item_) {
+                if (!handOn(between, i))
+                    return false;
+                itemBegin_ = i;
+                itemTagEnd_ = j + 1;
+                if (selfClosing) {
+                    emitted_ = j + 1;
+                    if (item && !item(tag, tag)) {
+                        stopped_ = true;
+                        return false;
+                    }
+                } else {
+                    inItem_ = true;
+                }
             }
             if (!selfClosing)
-                ++depth;
+                ++depth_;
             i = j + 1;
         }
     }
-    if (out->found)
-        return damaged("the list is not closed");
+    if (state_ == State::After || !waiting)
+        i = s.size();
+    if (!inItem_ && !handOn(state_ == State::InList ? between : outside, i))
+        return false;
+    if (last && state_ == State::InList)
+        return damaged("the list is not closed", error);
+    // Keep only what is not handed on yet.
+    const size_t keep = inItem_ ? itemBegin_ : emitted_;
+    buf_.erase(0, keep);
+    at_ = i - keep;
+    emitted_ -= keep;
+    itemBegin_ -= std::min(itemBegin_, keep);
+    itemTagEnd_ -= std::min(itemTagEnd_, keep);
     return true;
 }
 
-bool parseChunk(std::string_view text, Span span, pugi::xml_document& doc, const QString& partName,
+bool parseChunk(std::string_view text, pugi::xml_document& doc, const QString& partName,
                 XlsxError* error) {
     QByteArray wrapped;
-    wrapped.reserve(qsizetype(span.size() + 7));
-    wrapped.append("<w>").append(text.data() + span.begin, qsizetype(span.size())).append("</w>");
+    wrapped.reserve(qsizetype(text.size() + 7));
+    wrapped.append("<w>").append(text.data(), qsizetype(text.size())).append("</w>");
     if (!parse(wrapped, doc, partName, error))
         return false;
     if (doc.document_element().next_sibling()) {
         *error = {XlsxError::Kind::Damaged, partName + QStringLiteral(": malformed XML")};
         return false;
-    }
-    return true;
-}
-
-bool checkContent(std::string_view text, const ListSpans& list, const QString& partName,
-                  XlsxError* error, const std::function<void(pugi::xml_node)>& visit,
-                  size_t chunkBytes) {
-    if (!list.found || list.empty)
-        return true;
-    size_t begin = list.content.begin;
-    size_t next = 0; // the first item not yet in a chunk
-    while (begin < list.content.end) {
-        size_t end = list.content.end;
-        // Cut after the item where the chunk passes its size, or at the end of the list.
-        while (next < list.items.size() && list.items[next].end - begin < chunkBytes)
-            ++next;
-        if (next < list.items.size()) {
-            end = list.items[next].end;
-            ++next;
-        }
-        pugi::xml_document doc;
-        if (!parseChunk(text, {std::uint32_t(begin), std::uint32_t(end)}, doc, partName, error))
-            return false;
-        if (visit)
-            visit(doc.document_element());
-        begin = end;
     }
     return true;
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Big parts of a workbook (a worksheet's rows, the shared strings) read without building a
-// tree of the whole part: a scan of the text finds the elements of one list, which are then
-// parsed one at a time or in small chunks, and copied as bytes where nothing changes.
+// Big parts of a workbook (a worksheet's rows, the shared strings) read without ever holding
+// the whole part: its text arrives in pieces as it is inflated, a reader follows the elements
+// of one list through them, and hands each item on whole, so that items can be parsed one at a
+// time or in small chunks, or copied as bytes where nothing changes.
 
 #include "store/XlsxError.h"
 
@@ -11,54 +12,66 @@
 
 #include <pugixml.hpp>
 
-#include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace store::xml {
 
-// A byte range [begin, end) of a part's text. Parts are far smaller than 4 GiB (see
-// ZipArchive.h), and a million rows take half the memory with 32-bit offsets.
-struct Span {
-    std::uint32_t begin = 0, end = 0;
-    size_t size() const { return end - begin; }
-};
-
-// Where one list element of a part stands and its items, in document order.
-struct ListSpans {
-    bool found = false; // the list element exists
-    bool empty = false; // it is written as an empty element (<sheetData/>): no content span
-    Span content;       // between its start and end tags
-    std::vector<Span> items;
-};
-
-// Finds the first element at `path` (local names from the root down, {"worksheet",
-// "sheetData"}) and the children named `item` directly inside it. Comments, CDATA, processing
-// instructions and quoted attribute values are skipped as a parser would; anything it cannot
-// follow is reported as damage. The text between the items is not checked here: see
-// checkContent().
-// `onItem`, if given, sees each item's start tag, for its attributes.
-bool scanList(std::string_view text, std::initializer_list<const char*> path, const char* item,
-              ListSpans* out, const QString& partName, XlsxError* error,
-              const std::function<void(std::string_view)>& onItem = {});
-
 // The value of the attribute `name` (exactly that name) in a start tag, undecoded; empty if
 // absent.
 std::string_view tagAttribute(std::string_view tag, const char* name);
 
-// Parses `text[span]` (a run of whole elements and the text between them) under a wrapper
-// element, the document element of `doc`; false if it is not well-formed.
-bool parseChunk(std::string_view text, Span span, pugi::xml_document& doc, const QString& partName,
+// Parses `text` (a run of whole elements and the text between them) under a wrapper element,
+// the document element of `doc`; false if it is not well-formed.
+bool parseChunk(std::string_view text, pugi::xml_document& doc, const QString& partName,
                 XlsxError* error);
 
-// Checks that the content of a list is well-formed, in chunks of about `chunkBytes` cut at item
-// boundaries, so that no tree of the whole list is ever built. `visit` (if given) sees each
-// chunk's wrapper element.
-bool checkContent(std::string_view text, const ListSpans& list, const QString& partName,
-                  XlsxError* error, const std::function<void(pugi::xml_node)>& visit = {},
-                  size_t chunkBytes = size_t(1) << 20);
+// Follows the first element at `path` (local names from the root down, {"worksheet",
+// "sheetData"}) and the children named `item` directly inside it, in a part's text fed piece by
+// piece. Comments, CDATA, processing instructions and quoted attribute values are skipped as a
+// parser would; anything it cannot follow is reported as damage. What it finds goes to three
+// callbacks, in the order of the text and together the whole text:
+//   - outside: everything before the list's content (its start tag included) and after it
+//     (its end tag included); after the list the text is passed on unscanned;
+//   - between: text inside the list between items (whitespace, comments), in token-whole pieces;
+//   - item: one whole item, with its start tag for its attributes.
+// A callback returning false stops the reading: feed() then returns false with `stopped()` set.
+// Only the item being read and an unfinished token are held between pieces.
+class ListReader {
+  public:
+    using Text = std::function<bool(std::string_view)>;
+    using Item = std::function<bool(std::string_view item, std::string_view startTag)>;
+
+    ListReader(std::vector<std::string> path, std::string item, QString partName);
+
+    Text outside, between;
+    Item item;
+
+    // The next piece of the part; `last` with (or after) the final one. False on damage
+    // (`error` set) or when a callback stopped the reading.
+    bool feed(std::string_view piece, bool last, XlsxError* error);
+    bool stopped() const { return stopped_; }
+    bool found() const { return state_ != State::Before; } // the list element exists
+
+  private:
+    enum class State { Before, InList, After };
+    bool handOn(const Text& to, size_t end);
+    bool damaged(const char* why, XlsxError* error) const;
+
+    std::vector<std::string> names_;
+    std::string item_;
+    QString partName_;
+    std::string buf_;    // text not yet handed on
+    size_t at_ = 0;      // where scanning resumes in buf_
+    size_t emitted_ = 0; // buf_ up to here has been handed on
+    size_t itemBegin_ = 0, itemTagEnd_ = 0;
+    bool inItem_ = false;
+    size_t depth_ = 0;   // elements open around the current position
+    size_t matched_ = 0; // of those, how many are the start of the path
+    State state_ = State::Before;
+    bool stopped_ = false;
+};
 
 } // namespace store::xml

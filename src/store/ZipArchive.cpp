@@ -3,6 +3,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -77,6 +79,87 @@ void copyEntryMetadata(::zip* from, zip_uint64_t fromIndex, ::zip* to, zip_uint6
     }
 }
 
+// A libzip source reading a Producer: what it produces is compressed as it comes.
+struct ProducedSource {
+    Producer* producer;
+    zip_uint64_t size;
+    zip_uint64_t done = 0;
+    std::string pending;
+    size_t taken = 0;
+    bool ended = false;
+    zip_error_t error;
+
+    zip_int64_t fail(const XlsxError& why) {
+        producer->failure = why;
+        zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+        return -1;
+    }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+        auto* s = static_cast<ProducedSource*>(self);
+        XlsxError e;
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            s->done = 0;
+            s->pending.clear();
+            s->taken = 0;
+            s->ended = false;
+            return s->producer->start(&e) ? 0 : s->fail(e);
+        case ZIP_SOURCE_READ: {
+            while (s->taken == s->pending.size() && !s->ended) {
+                s->pending.clear();
+                s->taken = 0;
+                if (!s->producer->produce(&s->pending, &s->ended, &e))
+                    return s->fail(e);
+            }
+            const size_t n = std::min<size_t>(length, s->pending.size() - s->taken);
+            std::memcpy(data, s->pending.data() + s->taken, n);
+            s->taken += n;
+            s->done += n;
+            // The size was declared before compressing; anything else would be a corrupt entry.
+            if (s->done > s->size || (n == 0 && s->done != s->size))
+                return s->fail(
+                    {XlsxError::Kind::Damaged,
+                     QStringLiteral("produced %1 bytes, not %2").arg(s->done).arg(s->size)});
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = s->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&s->error);
+            delete s;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
+zip_source_t* producedSource(::zip* za, Producer* producer, qint64 size) {
+    auto* state = new ProducedSource{producer, zip_uint64_t(size), 0, {}, 0, false, {}};
+    zip_error_init(&state->error);
+    zip_source_t* src = zip_source_function(za, &ProducedSource::callback, state);
+    if (!src) {
+        zip_error_fini(&state->error);
+        delete state;
+    }
+    return src;
+}
+
 // Writes a new archive: the entries of `from` (if any) in order, with edits applied, untouched
 // ones as their original compressed bytes; then the added entries. Always writes into a fresh
 // in-memory buffer: libzip 1.7's in-place rewrite of a caller's buffer frees memory it does
@@ -103,8 +186,10 @@ bool writeArchive(::zip* from, const std::vector<Edit>& edits, QByteArray* out,
         zip_discard(za);
         return false;
     };
-    const auto addData = [&](const char* name, const std::string& data, zip_flags_t flags) {
-        zip_source_t* part = zip_source_buffer(za, data.data(), data.size(), 0);
+    const auto addData = [&](const char* name, const Edit& edit, zip_flags_t flags) {
+        zip_source_t* part = edit.producer
+                                 ? producedSource(za, edit.producer, edit.size)
+                                 : zip_source_buffer(za, edit.data.data(), edit.data.size(), 0);
         const zip_int64_t index = part ? zip_file_add(za, name, part, flags) : -1;
         if (index < 0) {
             if (part)
@@ -133,7 +218,7 @@ bool writeArchive(::zip* from, const std::vector<Edit>& edits, QByteArray* out,
         }
         zip_int64_t index = -1;
         if (edit != byIndex.end()) {
-            index = addData(name, edit->second->data, ZIP_FL_ENC_GUESS);
+            index = addData(name, *edit->second, ZIP_FL_ENC_GUESS);
         } else {
             zip_source_t* part =
                 zip_source_zip(za, from, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
@@ -146,8 +231,7 @@ bool writeArchive(::zip* from, const std::vector<Edit>& edits, QByteArray* out,
         copyEntryMetadata(from, zip_uint64_t(i), za, zip_uint64_t(index));
     }
     for (const Edit& e : edits)
-        if (e.op == Edit::Op::Add &&
-            addData(e.name.toUtf8().constData(), e.data, ZIP_FL_ENC_UTF_8) < 0)
+        if (e.op == Edit::Op::Add && addData(e.name.toUtf8().constData(), e, ZIP_FL_ENC_UTF_8) < 0)
             return failed();
     if (from) {
         int length = 0;
@@ -227,52 +311,84 @@ int Reader::find(const QString& name) const {
     return byFoldedName_.value(name.toCaseFolded(), -1);
 }
 
-bool Reader::read(int index, QByteArray* out, XlsxError* error) {
-    const QString& entry = names_[index];
-    const auto tooLarge = [&] {
-        *error = {XlsxError::Kind::TooLarge, entry + QStringLiteral(": inflates beyond the limit")};
-        return false;
-    };
-    zip_stat_t st;
-    zip_stat_init(&st);
-    // The header's size is only used to reject early; the real check counts inflated bytes.
-    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > zip_uint64_t(kMaxEntryBytes))
-        return tooLarge();
-    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
-    if (!file) {
-        *error = damaged(entry + QStringLiteral(": ") + libzipMessage(archive_));
-        return false;
+bool Reader::count(int index, qint64 bytes) {
+    if (inflatedOf_.empty())
+        inflatedOf_.assign(size_t(names_.size()), 0);
+    qint64& seen = inflatedOf_[size_t(index)];
+    if (bytes > seen) {
+        inflated_ += bytes - seen;
+        seen = bytes;
     }
-    out->clear();
-    // The declared size is a fine first guess for the buffer, within reason.
-    if (st.valid & ZIP_STAT_SIZE)
-        out->reserve(qsizetype(std::min<zip_uint64_t>(st.size, zip_uint64_t(16) << 20)) + 1);
-    constexpr qint64 kChunk = 64 * 1024;
-    qint64 size = 0;
-    for (;;) {
-        const qint64 room = std::min(kMaxEntryBytes - size, kMaxTotalBytes - inflated_) + 1;
-        out->resize(qsizetype(size + std::min(kChunk, room)));
-        const zip_int64_t got =
-            zip_fread(file, out->data() + size, zip_uint64_t(out->size() - size));
-        if (got < 0) {
-            *error =
-                damaged(entry + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file)));
-            zip_fclose(file);
+    return bytes <= kMaxEntryBytes && inflated_ <= kMaxTotalBytes;
+}
+
+EntryStream::~EntryStream() {
+    if (file_)
+        zip_fclose(file_);
+}
+
+bool EntryStream::next(std::string_view* piece, XlsxError* error) {
+    *piece = {};
+    const QString& entry = reader_.names_[index_];
+    if (ended_)
+        return true;
+    if (!file_) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        // The header's size is only used to reject early; the real check counts inflated bytes.
+        if (zip_stat_index(reader_.archive_, zip_uint64_t(index_), 0, &st) == 0 &&
+            (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxEntryBytes)) {
+            *error = {XlsxError::Kind::TooLarge,
+                      entry + QStringLiteral(": inflates beyond the limit")};
             return false;
         }
-        size += got;
-        inflated_ += got;
-        if (size > kMaxEntryBytes || inflated_ > kMaxTotalBytes) {
-            zip_fclose(file);
-            return tooLarge();
+        file_ = zip_fopen_index(reader_.archive_, zip_uint64_t(index_), 0);
+        if (!file_) {
+            *error = damaged(entry + QStringLiteral(": ") + libzipMessage(reader_.archive_));
+            return false;
         }
-        if (got == 0)
-            break;
+        buffer_.resize(64 * 1024);
     }
-    zip_fclose(file);
-    out->resize(qsizetype(size));
+    const zip_int64_t got = zip_fread(file_, buffer_.data(), buffer_.size());
+    if (got < 0) {
+        *error =
+            damaged(entry + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file_)));
+        return false;
+    }
+    size_ += got;
+    if (!reader_.count(index_, size_)) {
+        *error = {XlsxError::Kind::TooLarge, entry + QStringLiteral(": inflates beyond the limit")};
+        return false;
+    }
+    ended_ = got == 0;
+    *piece = std::string_view(buffer_.data(), size_t(got));
     return true;
+}
+
+bool Reader::stream(int index,
+                    const std::function<bool(std::string_view piece, bool last, XlsxError*)>& take,
+                    XlsxError* error) {
+    EntryStream entry(*this, index);
+    for (;;) {
+        std::string_view piece;
+        if (!entry.next(&piece, error))
+            return false;
+        if (!take(piece, piece.empty(), error))
+            return false;
+        if (piece.empty())
+            return true;
+    }
+}
+
+bool Reader::read(int index, QByteArray* out, XlsxError* error) {
+    out->clear();
+    return stream(
+        index,
+        [&](std::string_view piece, bool, XlsxError*) {
+            out->append(piece.data(), qsizetype(piece.size()));
+            return true;
+        },
+        error);
 }
 
 bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray* out,
@@ -284,6 +400,12 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray
     if (from)
         zip_discard(from);
     if (!written) {
+        for (const Edit& e : edits)
+            if (e.producer && e.producer->failure) {
+                *error = *e.producer->failure;
+                out->clear();
+                return false;
+            }
         *error = damaged(QStringLiteral("cannot rewrite the archive (%1)").arg(why));
         out->clear();
         return false;

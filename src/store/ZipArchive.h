@@ -8,13 +8,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
 struct zip_source;
+struct zip_file;
 
-// The zip container of a workbook, read and rewritten entirely in memory with libzip.
+// The zip container of a workbook, held compressed in memory and rewritten with libzip. Entries
+// are read whole or as streams of inflated pieces; rewritten entries are written whole or
+// produced piece by piece while they are compressed, so that no big part is ever held inflated.
 namespace store::zip {
 
 // Limits that keep a hostile file from exhausting memory or time.
@@ -39,12 +45,56 @@ class Reader {
     // Index of an entry by part name, ignoring case as package part names do; -1 if absent.
     int find(const QString& name) const;
     bool read(int index, QByteArray* out, XlsxError* error);
+    // Calls `take` with the entry's inflated text piece by piece, then once with `last` set
+    // (and an empty piece). Stops early, returning false without an error, when `take` does.
+    bool stream(int index,
+                const std::function<bool(std::string_view piece, bool last, XlsxError*)>& take,
+                XlsxError* error);
 
   private:
+    friend class EntryStream;
+    // Counts `bytes` more inflated from entry `index`; false beyond the limits. An entry read
+    // again counts once, by the most read from it at one time.
+    bool count(int index, qint64 bytes);
+
     ::zip* archive_ = nullptr;
     QStringList names_;
     QHash<QString, int> byFoldedName_;
+    std::vector<qint64> inflatedOf_;
     qint64 inflated_ = 0;
+};
+
+// One entry of a Reader's archive inflated piece by piece under the reader's limits.
+class EntryStream {
+  public:
+    EntryStream(Reader& reader, int index) : reader_(reader), index_(index) {}
+    ~EntryStream();
+    EntryStream(const EntryStream&) = delete;
+    EntryStream& operator=(const EntryStream&) = delete;
+
+    // The next piece of text in `piece`, empty at the end; false on damage or a limit passed.
+    bool next(std::string_view* piece, XlsxError* error);
+
+  private:
+    Reader& reader_;
+    int index_;
+    struct zip_file* file_ = nullptr;
+    bool ended_ = false;
+    qint64 size_ = 0;
+    std::vector<char> buffer_;
+};
+
+// Text produced piece by piece for an entry that is compressed as it is produced. It can be
+// produced again from the start: once to learn its size, once to be compressed.
+class Producer {
+  public:
+    virtual ~Producer() = default;
+    // Starts producing from the beginning.
+    virtual bool start(XlsxError* error) = 0;
+    // Appends the next piece to `out` (at least one byte unless at the end); false on failure.
+    virtual bool produce(std::string* out, bool* ended, XlsxError* error) = 0;
+
+    std::optional<XlsxError> failure; // why producing failed while the archive was written
 };
 
 // One change to an archive: replace or remove the entry at `index`, or add an entry `name`.
@@ -54,6 +104,10 @@ struct Edit {
     int index = -1;
     QString name;
     std::string data;
+    // Produces the data instead, as a stream of `size` bytes; kept by the caller until the
+    // archive is written.
+    Producer* producer = nullptr;
+    qint64 size = 0;
 };
 
 // Applies `edits` to `archive` and returns the new archive. Entries not edited keep their names,
