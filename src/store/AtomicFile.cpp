@@ -40,6 +40,8 @@ const char* stepName(AtomicFile::Step step) {
         return "close";
     case AtomicFile::Step::Rename:
         return "rename";
+    case AtomicFile::Step::Produce:
+        return "produce";
     case AtomicFile::Step::None:
         break;
     }
@@ -210,6 +212,37 @@ QByteArray AtomicFile::tempPrefix(const QString& target) {
 }
 
 bool AtomicFile::write(const QByteArray& bytes, const std::optional<struct stat>& keep) {
+    return write([&](Positioned& out) { return out.writeAt(0, bytes.constData(), bytes.size()); },
+                 keep);
+}
+
+bool AtomicFile::Positioned::writeAt(qint64 offset, const char* data, qint64 size) {
+    if (errno_)
+        return false;
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd_, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            errno_ = n == 0 ? ENOSPC : errno;
+            errno = errno_;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+qint64 AtomicFile::Positioned::readAt(qint64 offset, char* data, qint64 size) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, data, size_t(size), off_t(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool AtomicFile::write(const std::function<bool(Positioned&)>& fill,
+                       const std::optional<struct stat>& keep) {
     discard();
     step_ = Step::None;
     errno_ = 0;
@@ -221,16 +254,10 @@ bool AtomicFile::write(const QByteArray& bytes, const std::optional<struct stat>
     if (fd_ < 0)
         return fail(Step::Create);
 
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return fail(Step::Write);
-        }
-        done += n;
+    Positioned out(fd_);
+    if (!fill(out)) {
+        errno = out.errno_;
+        return fail(out.errno_ ? Step::Write : Step::Produce);
     }
     if (::fsync(fd_) != 0)
         return fail(Step::Sync);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -29,7 +30,31 @@ namespace store {
 // file after the rename.
 class AtomicFile {
   public:
-    enum class Step { None, Create, Write, Sync, KeepGroup, KeepMode, KeepAcl, Close, Rename };
+    enum class Step {
+        None,
+        Create,
+        Produce, // the contents could not be made (the caller knows why)
+        Write,
+        Sync,
+        KeepGroup,
+        KeepMode,
+        KeepAcl,
+        Close,
+        Rename
+    };
+
+    // Positioned writes and reads on the temporary file, for contents written out of order.
+    class Positioned {
+      public:
+        bool writeAt(qint64 offset, const char* data, qint64 size);
+        qint64 readAt(qint64 offset, char* data, qint64 size);
+
+      private:
+        friend class AtomicFile;
+        explicit Positioned(int fd) : fd_(fd) {}
+        int fd_;
+        int errno_ = 0; // of the first failed write
+    };
 
     // `target` must be the real path of the file (no symbolic link in its last part), or the
     // rename would replace the link instead of the file it points to.
@@ -42,6 +67,10 @@ class AtomicFile {
     // whose group and permission bits the new file takes; without it the new file gets the
     // folder's group rules and newFileMode().
     bool write(const QByteArray& bytes, const std::optional<struct stat>& keep);
+    // The same with contents that `fill` writes; it returns false if it cannot make them
+    // (failedStep() is Produce then, unless one of its writes failed: Write).
+    bool write(const std::function<bool(Positioned&)>& fill,
+               const std::optional<struct stat>& keep);
     // Renames the written temporary file over the target.
     bool commit();
     // Removes the temporary file, if any.

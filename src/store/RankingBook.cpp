@@ -174,12 +174,12 @@ bool reachable(const QString& path, Outcome* failed, Outcome::Kind kind) {
     return fits;
 }
 
-// The whole file, read to its end whatever size the file system reports, or a ReadFailed
-// outcome. A missing file is not an error. Opening never blocks: something swapped in for the
-// file (a pipe) is refused instead of waited for.
-bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* failed) {
+// The file, read to its end whatever size the file system reports and handed to `take` piece
+// by piece, or a ReadFailed outcome. A missing file is not an error. Opening never blocks:
+// something swapped in for the file (a pipe) is refused instead of waited for.
+bool readFile(const QString& path, bool* missing,
+              const std::function<void(const char*, qsizetype)>& take, Outcome* failed) {
     *missing = false;
-    bytes->clear();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
@@ -211,21 +211,15 @@ bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* f
             readFailed(path, Reason::CannotRead, QStringLiteral("fcntl: ") + systemError(error));
         return false;
     }
-    bytes->resize(64 * 1024);
-    qsizetype have = 0;
+    std::vector<char> buffer(256 * 1024);
+    qint64 have = 0;
     for (;;) {
-        if (have == bytes->size()) {
-            if (have > zip::kMaxArchiveBytes)
-                break;
-            bytes->resize(std::min<qsizetype>(have * 2, zip::kMaxArchiveBytes + 1024));
-        }
-        const ssize_t n = ::read(fd, bytes->data() + have, size_t(bytes->size() - have));
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            bytes->clear();
             *failed =
                 readFailed(path, Reason::CannotRead, QStringLiteral("read: ") + systemError(error));
             return false;
@@ -233,16 +227,66 @@ bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* f
         if (n == 0)
             break;
         have += n;
+        if (have > zip::kMaxArchiveBytes) {
+            ::close(fd);
+            *failed = readFailed(path, Reason::FileTooLarge,
+                                 QStringLiteral("larger than the archive limit"));
+            return false;
+        }
+        take(buffer.data(), qsizetype(n));
     }
     ::close(fd);
-    bytes->resize(have);
-    if (bytes->size() > zip::kMaxArchiveBytes) {
-        *failed =
-            readFailed(path, Reason::FileTooLarge, QStringLiteral("larger than the archive limit"));
-        return false;
-    }
     return true;
 }
+
+// The whole file (see readFile).
+bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* failed) {
+    bytes->clear();
+    // Room for the size the file has now, so that the bytes are not moved while they grow.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        bytes->reserve(qsizetype(std::min<qint64>(st.st_size, zip::kMaxArchiveBytes)) + 1);
+    const bool read = readFile(
+        path, missing, [&](const char* data, qsizetype size) { bytes->append(data, size); },
+        failed);
+    if (!read)
+        bytes->clear();
+    return read;
+}
+
+// Whether the file still holds `bytes` (or is still missing), compared as it is read.
+bool stillTheSame(const QString& path, bool wasMissing, const QByteArray& bytes, bool* same,
+                  Outcome* failed) {
+    bool missing = false;
+    qsizetype at = 0;
+    bool equal = true;
+    if (!readFile(
+            path, &missing,
+            [&](const char* data, qsizetype size) {
+                equal = equal && at + size <= bytes.size() &&
+                        std::memcmp(bytes.constData() + at, data, size_t(size)) == 0;
+                at += size;
+            },
+            failed))
+        return false;
+    *same = missing == wasMissing && equal && at == bytes.size();
+    return true;
+}
+
+// The temporary file of an AtomicFile as the place a new archive is written.
+class TemporaryFileSink : public zip::Sink {
+  public:
+    explicit TemporaryFileSink(AtomicFile::Positioned& file) : file_(file) {}
+    bool writeAt(qint64 offset, const char* data, qint64 size) override {
+        return file_.writeAt(offset, data, size);
+    }
+    qint64 readAt(qint64 offset, char* data, qint64 size) override {
+        return file_.readAt(offset, data, size);
+    }
+
+  private:
+    AtomicFile::Positioned& file_;
+};
 
 // Reads and parses the workbook. A share may hand out a file part way through its
 // replacement, or cut short at a size it cached: what does not parse is read again after a
@@ -496,11 +540,6 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         edit(workbook.sheet());
         if (!missing && !workbook.isModified())
             return {};
-        QByteArray patched;
-        XlsxError error;
-        if (!workbook.save(&patched, &error))
-            return fromXlsxError(path_, error);
-
         // The new file keeps the group and permission bits of the old one, so that a lab
         // sharing it through a group can go on using it.
         std::optional<struct stat> status;
@@ -511,18 +550,27 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         // Read before the new file is written, so that this read has let go of the file well
         // before the rename: a FUSE share that still counts it open would move the old file
         // aside under a hidden name instead of replacing it.
-        bool nowMissing = false;
-        QByteArray now;
-        if (!readWhole(real, &nowMissing, &now, &failed))
+        bool same = false;
+        if (!stillTheSame(real, missing, original, &same, &failed))
             return failed;
-        if (nowMissing != missing || now != original)
+        if (!same)
             continue;
         AtomicFile file(real);
         if (!lock.keepFresh()) {
             lockLost = true;
             continue;
         }
-        if (!file.write(patched, status))
+        // The new workbook goes straight into the temporary file as it is made.
+        XlsxError error;
+        const bool written = file.write(
+            [&](AtomicFile::Positioned& out) {
+                TemporaryFileSink sink(out);
+                return workbook.save(sink, &error);
+            },
+            status);
+        if (!written && file.failedStep() == AtomicFile::Step::Produce)
+            return fromXlsxError(path_, error);
+        if (!written)
             return saveFailed(path_, real, file);
         // A copy that took the lock over while this one stalled may be saving its own entry:
         // start again from what it leaves.

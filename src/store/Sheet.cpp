@@ -448,11 +448,15 @@ bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxErro
     index_ = index;
     partName = name;
     std::string skeleton;
-    std::vector<std::pair<int, std::uint32_t>> numbers;
+    // Row numbers in the order of the rows; in a sheet as spreadsheets write them they rise,
+    // and the k-th number is row k's.
     int previous = 0;
+    bool rising = true;
     const auto numberRow = [&](std::string_view tag) {
-        previous = rowNumberOf(tag, previous);
-        numbers.emplace_back(previous, std::uint32_t(numbers.size()));
+        const int number = rowNumberOf(tag, previous);
+        rising = rising && number > previous;
+        previous = number;
+        rowNumbers.push_back(number);
     };
     if (!rows.load(zip, index, name, &skeleton, numberRow, error) ||
         !xml::parse(QByteArray::fromStdString(skeleton), doc, name, error))
@@ -465,14 +469,17 @@ bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxErro
     }
     sheetData = xml::child(worksheet, "sheetData");
     rowsDoc.append_child("rows");
-    // Of duplicate rows the first one counts.
-    std::stable_sort(numbers.begin(), numbers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    numbers.erase(std::unique(numbers.begin(), numbers.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  numbers.end());
-    numbers.shrink_to_fit();
-    rowIndex = std::move(numbers);
+    if (!rising) {
+        // Otherwise an index by number; of duplicate rows the first one counts.
+        for (size_t k = 0; k < rowNumbers.size(); ++k)
+            rowIndex.emplace_back(rowNumbers[k], std::uint32_t(k));
+        std::vector<int>().swap(rowNumbers);
+        std::stable_sort(rowIndex.begin(), rowIndex.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        rowIndex.erase(std::unique(rowIndex.begin(), rowIndex.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       rowIndex.end());
+    }
     return true;
 }
 
@@ -486,6 +493,12 @@ bool SheetModel::loadSharedStrings(zip::Reader& zip, int index, const QString& n
 }
 
 std::optional<size_t> SheetModel::rowAt(int row) const {
+    if (!rowNumbers.empty() || rowIndex.empty()) {
+        const auto it = std::lower_bound(rowNumbers.begin(), rowNumbers.end(), row);
+        if (it == rowNumbers.end() || *it != row)
+            return std::nullopt;
+        return size_t(it - rowNumbers.begin());
+    }
     const auto it =
         std::lower_bound(rowIndex.begin(), rowIndex.end(), row,
                          [](const std::pair<int, std::uint32_t>& e, int r) { return e.first < r; });

@@ -188,7 +188,9 @@ struct SheetModel {
 
     mutable pugi::xml_document rowsDoc;
     mutable std::map<size_t, pugi::xml_node> parsedRows; // by row k of the part
-    // (row number, k) by number, the first of duplicate rows only.
+    // Where row k stands: rowNumbers[k] while the numbers rise through the part, else
+    // (row number, k) by number in rowIndex, the first of duplicate rows only.
+    std::vector<int> rowNumbers;
     std::vector<std::pair<int, std::uint32_t>> rowIndex;
     std::optional<size_t> rowAt(int row) const;
     std::map<int, pugi::xml_node> newRows; // rows the sheet did not have, in rowsDoc

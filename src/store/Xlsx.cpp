@@ -597,11 +597,22 @@ void Workbook::Impl::requestFullRecalc() {
 }
 
 bool Workbook::save(QByteArray* out, XlsxError* error) {
+    if (!d->model.modified) {
+        *out = d->archive;
+        return true;
+    }
+    zip::BytesSink sink(out);
+    return save(sink, error);
+}
+
+bool Workbook::save(zip::Sink& out, XlsxError* error) {
     Impl& w = *d;
     detail::SheetModel& m = w.model;
     if (!m.modified) {
-        *out = w.archive;
-        return true;
+        if (out.writeAt(0, w.archive.constData(), w.archive.size()))
+            return true;
+        *error = {XlsxError::Kind::Damaged, QStringLiteral("cannot write the archive")};
+        return false;
     }
 
     // Cells sharing a formula take its text from the master cell. If an edit removed a master

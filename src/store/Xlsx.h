@@ -11,6 +11,10 @@
 
 namespace store {
 
+namespace zip {
+class Sink;
+}
+
 // An .xlsx workbook held in memory, reduced to what the ranking store needs: the active
 // worksheet's cells. Saving patches the original archive: only the edited cells of that sheet
 // change (and the styles, calculation chain and package bookkeeping they require); every other
@@ -37,6 +41,8 @@ class Workbook {
     // Fails without side effects if a part it has to touch is damaged, or if the edit would
     // orphan the cells sharing a removed formula (kind Refused).
     bool save(QByteArray* out, XlsxError* error);
+    // The same, written to `out` as it is made, so that it is never held in memory.
+    bool save(zip::Sink& out, XlsxError* error);
 
     // A new workbook with one empty worksheet.
     static QByteArray freshArchive();

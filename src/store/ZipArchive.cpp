@@ -26,36 +26,6 @@ QString libzipMessage(::zip* za) {
     return QString::fromUtf8(zip_strerror(za));
 }
 
-// Reads everything a libzip source holds (it must be closed when called).
-bool readSource(zip_source_t* src, QByteArray* out, QString* why) {
-    if (zip_source_open(src) < 0) {
-        *why = libzipMessage(zip_source_error(src));
-        return false;
-    }
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) ||
-        st.size > zip_uint64_t(kMaxArchiveBytes) * 2) {
-        zip_source_close(src);
-        *why = QStringLiteral("cannot size the written archive");
-        return false;
-    }
-    out->resize(qsizetype(st.size));
-    zip_int64_t done = 0;
-    while (done < zip_int64_t(st.size)) {
-        const zip_int64_t n = zip_source_read(src, out->data() + done, st.size - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    zip_source_close(src);
-    if (done != zip_int64_t(st.size)) {
-        *why = QStringLiteral("short read of the written archive");
-        return false;
-    }
-    return true;
-}
-
 // Copies what the central directory says about entry `from_index` of `from` to entry `index` of
 // `to`: file attributes, comment and extra fields (libzip rewrites the ones it manages itself).
 void copyEntryMetadata(::zip* from, zip_uint64_t fromIndex, ::zip* to, zip_uint64_t index) {
@@ -160,31 +130,131 @@ zip_source_t* producedSource(::zip* za, Producer* producer, qint64 size) {
     return src;
 }
 
+// A libzip source over a Sink: libzip writes the new archive into it and reads it back from it.
+struct SinkSource {
+    Sink& sink;
+    zip_uint64_t size = 0;    // written so far (the archive's length)
+    zip_uint64_t writeAt = 0; // where the next write goes
+    zip_uint64_t readAt = 0;  // where the next read comes from
+    zip_error_t error;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+        auto* s = static_cast<SinkSource*>(self);
+        switch (cmd) {
+        case ZIP_SOURCE_BEGIN_WRITE:
+            s->size = s->writeAt = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            if (!s->sink.writeAt(qint64(s->writeAt), static_cast<const char*>(data),
+                                 qint64(length))) {
+                zip_error_set(&s->error, ZIP_ER_WRITE, errno);
+                return -1;
+            }
+            s->writeAt += length;
+            s->size = std::max(s->size, s->writeAt);
+            return zip_int64_t(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(s->writeAt, s->size, data, length, &s->error);
+            if (at < 0)
+                return -1;
+            s->writeAt = zip_uint64_t(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return zip_int64_t(s->writeAt);
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_OPEN:
+            s->readAt = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(length, s->size - std::min(s->size, s->readAt));
+            const qint64 got =
+                n ? s->sink.readAt(qint64(s->readAt), static_cast<char*>(data), qint64(n)) : 0;
+            if (got < 0) {
+                zip_error_set(&s->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            s->readAt += zip_uint64_t(got);
+            return got;
+        }
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(s->readAt, s->size, data, length, &s->error);
+            if (at < 0)
+                return -1;
+            s->readAt = zip_uint64_t(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return zip_int64_t(s->readAt);
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = s->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&s->error);
+            delete s;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    // A new source over `sink`, which holds `size` bytes already (0 for a new archive).
+    static zip_source_t* over(Sink& sink, zip_uint64_t size, zip_error_t* error) {
+        auto* state = new SinkSource{sink, size, 0, 0, {}};
+        zip_error_init(&state->error);
+        zip_source_t* src = zip_source_function_create(&SinkSource::callback, state, error);
+        if (!src) {
+            zip_error_fini(&state->error);
+            delete state;
+        }
+        return src;
+    }
+};
+
 // Writes a new archive: the entries of `from` (if any) in order, with edits applied, untouched
-// ones as their original compressed bytes; then the added entries. Always writes into a fresh
-// in-memory buffer: libzip 1.7's in-place rewrite of a caller's buffer frees memory it does
-// not own. `from` and the edit data must stay alive until this returns, which they do.
-bool writeArchive(::zip* from, const std::vector<Edit>& edits, QByteArray* out,
-                  zip_int64_t* entries, QString* why) {
+// ones as their original compressed bytes; then the added entries, into `out`. `from` and the
+// edit data must stay alive until this returns, which they do. Returns the archive's length.
+zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
+                         zip_int64_t* entries, QString* why) {
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_source_t* src = SinkSource::over(out, 0, &ze);
     ::zip* za = src ? zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
     if (!za) {
         *why = libzipMessage(&ze);
         zip_error_fini(&ze);
         if (src)
             zip_source_free(src);
-        return false;
+        return -1;
     }
     zip_error_fini(&ze);
-    zip_source_keep(src); // survive zip_close so the written bytes can be read back
+    zip_source_keep(src); // survive zip_close so the written length can be asked
     const auto source =
         std::unique_ptr<zip_source_t, decltype(&zip_source_free)>(src, &zip_source_free);
     const auto failed = [&] {
         *why = libzipMessage(za);
         zip_discard(za);
-        return false;
+        return -1;
     };
     const auto addData = [&](const char* name, const Edit& edit, zip_flags_t flags) {
         zip_source_t* part = edit.producer
@@ -214,7 +284,7 @@ bool writeArchive(::zip* from, const std::vector<Edit>& edits, QByteArray* out,
         if (!name) {
             *why = libzipMessage(from);
             zip_discard(za);
-            return false;
+            return -1;
         }
         zip_int64_t index = -1;
         if (edit != byIndex.end()) {
@@ -242,7 +312,13 @@ bool writeArchive(::zip* from, const std::vector<Edit>& edits, QByteArray* out,
     *entries = zip_get_num_entries(za, 0);
     if (zip_close(za) < 0)
         return failed();
-    return readSource(src, out, why);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        *why = QStringLiteral("cannot size the written archive");
+        return -1;
+    }
+    return zip_int64_t(st.size);
 }
 
 // Opens an archive in memory read-only; nullptr with a message on failure.
@@ -391,36 +467,60 @@ bool Reader::read(int index, QByteArray* out, XlsxError* error) {
         error);
 }
 
-bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray* out,
-           XlsxError* error) {
+bool BytesSink::writeAt(qint64 offset, const char* data, qint64 size) {
+    if (offset + size > bytes_->size())
+        bytes_->resize(qsizetype(offset + size));
+    std::memcpy(bytes_->data() + offset, data, size_t(size));
+    return true;
+}
+
+qint64 BytesSink::readAt(qint64 offset, char* data, qint64 size) {
+    const qint64 n = std::max<qint64>(0, std::min<qint64>(size, bytes_->size() - offset));
+    std::memcpy(data, bytes_->constData() + offset, size_t(n));
+    return n;
+}
+
+bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out, XlsxError* error) {
     QString why;
     ::zip* from = openReadOnly(archive, 0, &why);
     zip_int64_t expected = 0;
-    const bool written = from && writeArchive(from, edits, out, &expected, &why);
+    const zip_int64_t length = from ? writeArchive(from, edits, out, &expected, &why) : -1;
     if (from)
         zip_discard(from);
-    if (!written) {
+    if (length < 0) {
         for (const Edit& e : edits)
             if (e.producer && e.producer->failure) {
                 *error = *e.producer->failure;
-                out->clear();
                 return false;
             }
         *error = damaged(QStringLiteral("cannot rewrite the archive (%1)").arg(why));
-        out->clear();
         return false;
     }
     // Check the result is a sound archive with the expected entries before anyone saves it.
-    ::zip* check = openReadOnly(*out, ZIP_CHECKCONS, &why);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = SinkSource::over(out, zip_uint64_t(length), &ze);
+    ::zip* check = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    if (!check && src)
+        zip_source_free(src);
+    zip_error_fini(&ze);
     const bool sound = check && zip_get_num_entries(check, 0) == expected;
     if (check)
         zip_discard(check);
     if (!sound) {
         *error = damaged(QStringLiteral("the rewritten archive did not verify"));
-        out->clear();
         return false;
     }
     return true;
+}
+
+bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray* out,
+           XlsxError* error) {
+    BytesSink sink(out);
+    if (patch(archive, edits, sink, error))
+        return true;
+    out->clear();
+    return false;
 }
 
 QByteArray build(const std::vector<std::pair<QString, std::string>>& entries) {
@@ -429,9 +529,10 @@ QByteArray build(const std::vector<std::pair<QString, std::string>>& entries) {
     for (const auto& [name, data] : entries)
         edits.push_back({Edit::Op::Add, -1, name, data});
     QByteArray out;
+    BytesSink sink(&out);
     QString why;
     zip_int64_t count = 0;
-    if (!writeArchive(nullptr, edits, &out, &count, &why))
+    if (writeArchive(nullptr, edits, sink, &count, &why) < 0)
         return {};
     return out;
 }

@@ -110,6 +110,32 @@ struct Edit {
     qint64 size = 0;
 };
 
+// Where a new archive is written: libzip writes it front to back, going back only to complete
+// the headers of entries it has compressed, and reads it back to check it.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
+    // Bytes read, or -1.
+    virtual qint64 readAt(qint64 offset, char* data, qint64 size) = 0;
+};
+
+// A sink in memory.
+class BytesSink : public Sink {
+  public:
+    explicit BytesSink(QByteArray* bytes) : bytes_(bytes) { bytes_->clear(); }
+    bool writeAt(qint64 offset, const char* data, qint64 size) override;
+    qint64 readAt(qint64 offset, char* data, qint64 size) override;
+
+  private:
+    QByteArray* bytes_;
+};
+
+// Applies `edits` to `archive` and writes the new archive to `out`, then checks that it reads
+// back as a sound archive with the expected entries. Entries not edited keep their names,
+// order and compressed bytes; added entries go last.
+bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out, XlsxError* error);
+
 // Applies `edits` to `archive` and returns the new archive. Entries not edited keep their names,
 // order and compressed bytes; added entries go last.
 bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray* out,
