@@ -202,7 +202,8 @@ int rowNumberOf(std::string_view startTag, int previous) {
 } // namespace
 
 bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::string* skeleton,
-                        const std::function<void(std::string_view)>& onItem, XlsxError* error) {
+                        const std::function<void(std::string_view)>& onItem,
+                        const std::function<void(pugi::xml_node)>& onChunk, XlsxError* error) {
     zip_ = &zip;
     index_ = index;
     name_ = name;
@@ -217,6 +218,8 @@ bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::s
         pugi::xml_document doc;
         if (!xml::parseChunk(chunk, doc, name, error))
             return false;
+        if (onChunk)
+            onChunk(doc.document_element());
         if (first)
             firstChunk_ = chunk;
         first = false;
@@ -241,7 +244,15 @@ bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::s
             onItem(tag);
         return chunk.size() < kChunkBytes || check();
     };
-    if (!zip.stream(index, into(list), error))
+    textSize_ = 0;
+    const auto feed = into(list);
+    if (!zip.stream(
+            index,
+            [&](std::string_view piece, bool last, XlsxError* e) {
+                textSize_ += qint64(piece.size());
+                return feed(piece, last, e);
+            },
+            error))
         return false;
     if (!chunk.empty() && !check())
         return false;
@@ -250,12 +261,12 @@ bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::s
 }
 
 void StreamedList::fetch(const std::set<size_t>& wanted,
-                         const std::function<void(size_t, pugi::xml_node)>& take) const {
+                         const std::function<void(size_t, pugi::xml_node, size_t)>& take) const {
     const auto parse = [&](size_t k, std::string_view text) {
         pugi::xml_document one;
         XlsxError ignored; // checked when the part was loaded
         if (xml::parseChunk(text, one, name_, &ignored))
-            take(k, one.document_element().first_child());
+            take(k, one.document_element().first_child(), text.size());
     };
     std::set<size_t> later;
     for (const size_t k : wanted) {
@@ -458,7 +469,15 @@ bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxErro
         previous = number;
         rowNumbers.push_back(number);
     };
-    if (!rows.load(zip, index, name, &skeleton, numberRow, error) ||
+    // Whether any row holds a formula, looked for only where the text may hold one.
+    const auto lookForFormulas = [&](pugi::xml_node wrapper) {
+        for (pugi::xml_node row = wrapper.first_child(); row && !formulaInRows;
+             row = row.next_sibling())
+            for (pugi::xml_node c = xml::child(row, "c"); c && !formulaInRows;
+                 c = xml::nextSibling(c, "c"))
+                formulaInRows = bool(xml::child(c, "f"));
+    };
+    if (!rows.load(zip, index, name, &skeleton, numberRow, lookForFormulas, error) ||
         !xml::parse(QByteArray::fromStdString(skeleton), doc, name, error))
         return false;
     worksheet = doc.document_element();
@@ -469,6 +488,7 @@ bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxErro
     }
     sheetData = xml::child(worksheet, "sheetData");
     rowsDoc.append_child("rows");
+    outsideSize = qint64(skeleton.size());
     if (!rising) {
         // Otherwise an index by number; of duplicate rows the first one counts.
         for (size_t k = 0; k < rowNumbers.size(); ++k)
@@ -487,7 +507,7 @@ bool SheetModel::loadSharedStrings(zip::Reader& zip, int index, const QString& n
                                    XlsxError* error) {
     std::string skeleton;
     pugi::xml_document doc;
-    hasShared = shared.load(zip, index, name, &skeleton, {}, error) &&
+    hasShared = shared.load(zip, index, name, &skeleton, {}, {}, error) &&
                 xml::parse(QByteArray::fromStdString(skeleton), doc, name, error);
     return hasShared;
 }
@@ -510,8 +530,9 @@ std::optional<size_t> SheetModel::rowAt(int row) const {
 pugi::xml_node SheetModel::materialize(size_t k) const {
     if (const auto parsed = parsedRows.find(k); parsed != parsedRows.end())
         return parsed->second;
-    rows.fetch({k}, [&](size_t, pugi::xml_node row) {
+    rows.fetch({k}, [&](size_t, pugi::xml_node row, size_t textSize) {
         parsedRows[k] = rowsDoc.document_element().append_copy(row);
+        parsedTextSize[k] = textSize;
     });
     const auto parsed = parsedRows.find(k);
     return parsed == parsedRows.end() ? pugi::xml_node() : parsed->second;
@@ -615,6 +636,43 @@ bool SheetModel::skeletonAroundRows(std::string* head, std::string* tail, XlsxEr
     }
     *head = skeleton.substr(0, at);
     *tail = skeleton.substr(at + marker.size());
+    return true;
+}
+
+bool SheetModel::predictWriter(bool dropCached, qint64* size, bool* anyFormula,
+                               XlsxError* error) const {
+    if (dropCached && formulaInRows) {
+        // Rows nobody touched lose their cached results too, which only producing shows.
+        auto w = writer(true);
+        if (!w->measure(size, error))
+            return false;
+        *anyFormula = w->anyFormula();
+        return true;
+    }
+    std::string head, tail;
+    if (!skeletonAroundRows(&head, &tail, error))
+        return false;
+    *anyFormula = formulaInRows;
+    if (!sheetData) { // the skeleton alone
+        *size = qint64(head.size());
+        return true;
+    }
+    qint64 n = rows.textSize() - outsideSize + qint64(head.size() + tail.size());
+    std::string text;
+    const auto count = [&](pugi::xml_node row) {
+        if (dropCached && dropCachedResults(row))
+            *anyFormula = true;
+        text.clear();
+        xml::appendNode(row, &text);
+        n += qint64(text.size());
+    };
+    for (const auto& [k, row] : parsedRows) {
+        n -= qint64(parsedTextSize.at(k));
+        count(row);
+    }
+    for (const auto& [number, row] : newRows)
+        count(row);
+    *size = n;
     return true;
 }
 
@@ -743,8 +801,9 @@ QString SheetModel::sharedString(size_t index) const {
                     i && *i >= 0 && *i < double(shared.count()) && *i == std::floor(*i) &&
                     !sharedCache.count(size_t(*i)))
                     wanted.insert(size_t(*i));
-    shared.fetch(wanted,
-                 [&](size_t i, pugi::xml_node item) { sharedCache[i] = stringItemText(item); });
+    shared.fetch(wanted, [&](size_t i, pugi::xml_node item, size_t) {
+        sharedCache[i] = stringItemText(item);
+    });
     return sharedCache[index];
 }
 

@@ -58,15 +58,18 @@ class StreamedList {
 
     // Reads entry `index` of `zip`: `skeleton` gets the part without the list's content,
     // `onItem` sees each item's start tag in order. Fails on damage anywhere in the part.
+    // `onChunk` sees each checked chunk's wrapper element.
     bool load(zip::Reader& zip, int index, const QString& name, std::string* skeleton,
-              const std::function<void(std::string_view startTag)>& onItem, XlsxError* error);
+              const std::function<void(std::string_view startTag)>& onItem,
+              const std::function<void(pugi::xml_node)>& onChunk, XlsxError* error);
+    qint64 textSize() const { return textSize_; } // of the whole part
     size_t count() const { return count_; }
     const QString& name() const { return name_; }
 
     // Parses the items numbered in `wanted` (0-based, in document order) and passes each to
     // `take`, reading the part again only for those past the first chunk.
     void fetch(const std::set<size_t>& wanted,
-               const std::function<void(size_t, pugi::xml_node)>& take) const;
+               const std::function<void(size_t, pugi::xml_node, size_t textSize)>& take) const;
     // Passes every item's text to `item` and the text between them to `between`, in order.
     bool stream(const xml::ListReader::Text& outside, const xml::ListReader::Text& between,
                 const xml::ListReader::Item& item, XlsxError* error) const;
@@ -80,6 +83,7 @@ class StreamedList {
     int index_ = -1;
     QString name_;
     size_t count_ = 0;
+    qint64 textSize_ = 0;
     std::string firstChunk_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> firstItems_; // offset, size
 };
@@ -165,6 +169,9 @@ struct SheetModel {
     // The worksheet's text with the edits made, as a stream; with `dropCached`, every formula
     // loses its cached result.
     std::unique_ptr<SheetWriter> writer(bool dropCached) const;
+    // The size of what writer() produces and whether it holds a formula, worked out without
+    // producing it where that can be done exactly: when no row the sheet had holds a formula.
+    bool predictWriter(bool dropCached, qint64* size, bool* anyFormula, XlsxError* error) const;
 
   private:
     friend class SheetWriter;
@@ -188,6 +195,9 @@ struct SheetModel {
 
     mutable pugi::xml_document rowsDoc;
     mutable std::map<size_t, pugi::xml_node> parsedRows; // by row k of the part
+    mutable std::map<size_t, size_t> parsedTextSize;     // their text in the part
+    bool formulaInRows = false;
+    qint64 outsideSize = 0; // of the part's text around the rows' content
     // Where row k stands: rowNumbers[k] while the numbers rise through the part, else
     // (row number, k) by number in rowIndex, the first of duplicate rows only.
     std::vector<int> rowNumbers;

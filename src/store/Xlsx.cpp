@@ -644,16 +644,15 @@ bool Workbook::save(zip::Sink& out, XlsxError* error) {
     if (!w.applyQuotePrefixes(error) || !w.updateCalcChain(error))
         return false;
     w.updateDimension();
-    // The worksheets are written as they are compressed; each is produced once beforehand to
-    // learn its size and whether it holds formulas.
+    // The worksheets are written as they are compressed, so their sizes must be known first:
+    // worked out for the active one where possible, else learnt by producing them once.
     std::vector<std::unique_ptr<detail::SheetWriter>> writers;
     writers.push_back(m.writer(true));
     qint64 sheetSize = 0;
-    bool otherFormulas = false;
-    if (!writers.front()->measure(&sheetSize, error) ||
+    bool anyFormula = false, otherFormulas = false;
+    if (!m.predictWriter(true, &sheetSize, &anyFormula, error) ||
         !w.dropCachedFormulaValues(&edits, &writers, &otherFormulas, error))
         return false;
-    const bool anyFormula = writers.front()->anyFormula();
     if (hadCalcChain || anyFormula || otherFormulas)
         w.requestFullRecalc();
 
