@@ -6,6 +6,9 @@
 //   - "million": a sheet of a million rows of numbers, no shared strings;
 //   - "small": the ranking cells alone, for the constant part.
 //
+// Beside each peak stands the bound it is held to: twice the largest part as compressed in the
+// file, plus the peak of the small case (the process itself and the store's fixed buffers).
+//
 //   build/bench/ranking_memory [big|million|small ...]
 
 #include "store/Corner.h"
@@ -18,6 +21,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <zip.h>
 
 #include <cstdio>
 #include <random>
@@ -134,6 +139,23 @@ int child(const QString& path) {
     return 0;
 }
 
+// The largest compressed size of an entry in the archive at `path`, in bytes.
+double largestCompressedPart(const QString& path) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return 0;
+    zip_uint64_t largest = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) == 0 &&
+            (st.valid & ZIP_STAT_COMP_SIZE))
+            largest = std::max(largest, st.comp_size);
+    }
+    zip_discard(archive);
+    return double(largest);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,8 +171,9 @@ int main(int argc, char** argv) {
         args = {"small", "big", "million"};
 
     QTemporaryDir dir;
-    std::printf("%-8s %12s %12s %12s %12s %10s\n", "case", "file MB", "sheet MiB", "strings MiB",
-                "peak MB", "save ms");
+    std::printf("%-8s %9s %10s %12s %12s %9s %9s %8s\n", "case", "file MB", "sheet MiB",
+                "strings MiB", "largest MB", "peak MB", "bound MB", "save ms");
+    double constantMB = 0; // the small case's peak, once measured
     for (const QString& which : args) {
         std::mt19937 random(20261214);
         std::string sheetXml, sst;
@@ -187,9 +210,15 @@ int main(int argc, char** argv) {
                          process.readAllStandardError().constData());
             return 1;
         }
-        std::printf("%-8s %12.1f %12.1f %12.1f %12.1f %10s\n", qPrintable(which),
-                    double(QFileInfo(path).size()) / 1e6, sheetMiB, sstMiB,
-                    out[0].toDouble() * 1024 / 1e6, out[1].constData());
+        const double peakMB = out[0].toDouble() * 1024 / 1e6;
+        const double largestMB = largestCompressedPart(path) / 1e6;
+        if (which == "small")
+            constantMB = peakMB;
+        std::printf("%-8s %9.1f %10.1f %12.1f %12.1f %9.1f %9s %8s\n", qPrintable(which),
+                    double(QFileInfo(path).size()) / 1e6, sheetMiB, sstMiB, largestMB, peakMB,
+                    constantMB > 0 ? qPrintable(QString::number(2 * largestMB + constantMB, 'f', 1))
+                                   : "-",
+                    out[1].constData());
     }
     return 0;
 }

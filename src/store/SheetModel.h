@@ -45,7 +45,7 @@ QString stringItemText(const pugi::xml_node& item);
 // formula.
 bool dropCachedResults(pugi::xml_node row);
 
-constexpr size_t kChunkBytes = size_t(1) << 20;
+constexpr size_t kChunkBytes = size_t(256) << 10;
 
 // A big list of a part (the rows of a worksheet, the items of the shared strings) that is never
 // held whole: it is read as a stream, checked a chunk of about a megabyte at a time, and only

@@ -514,15 +514,6 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out,
     return true;
 }
 
-bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray* out,
-           XlsxError* error) {
-    BytesSink sink(out);
-    if (patch(archive, edits, sink, error))
-        return true;
-    out->clear();
-    return false;
-}
-
 QByteArray build(const std::vector<std::pair<QString, std::string>>& entries) {
     std::vector<Edit> edits;
     edits.reserve(entries.size());

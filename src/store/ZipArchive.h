@@ -136,11 +136,6 @@ class BytesSink : public Sink {
 // order and compressed bytes; added entries go last.
 bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out, XlsxError* error);
 
-// Applies `edits` to `archive` and returns the new archive. Entries not edited keep their names,
-// order and compressed bytes; added entries go last.
-bool patch(const QByteArray& archive, const std::vector<Edit>& edits, QByteArray* out,
-           XlsxError* error);
-
 // A new archive holding `entries` in the given order.
 QByteArray build(const std::vector<std::pair<QString, std::string>>& entries);
 
