@@ -136,8 +136,13 @@ bool ListReader::feed(std::string_view piece, bool last, XlsxError* error) {
                    tag[nameEnd] != '/')
                 ++nameEnd;
             const std::string_view local = localOf(tag.substr(1, nameEnd - 1));
-            if (state_ == State::Before && depth_ == matched_ && matched_ < names_.size() &&
-                local == names_[matched_]) {
+            // Only the document element can hold the list: a second element at the top is
+            // no part of the document.
+            const bool secondRoot = depth_ == 0 && rootSeen_;
+            if (depth_ == 0)
+                rootSeen_ = true;
+            if (state_ == State::Before && !secondRoot && depth_ == matched_ &&
+                matched_ < names_.size() && local == names_[matched_]) {
                 if (matched_ == listLevel) {
                     if (!handOn(outside, j + 1))
                         return false;

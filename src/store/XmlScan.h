@@ -70,6 +70,7 @@ class ListReader {
     bool inItem_ = false;
     size_t depth_ = 0;   // elements open around the current position
     size_t matched_ = 0; // of those, how many are the start of the path
+    bool rootSeen_ = false;
     State state_ = State::Before;
     bool stopped_ = false;
 };

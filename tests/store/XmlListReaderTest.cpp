@@ -103,13 +103,19 @@ TEST(XmlListReader, ReportsDamageWhereverThePiecesAreCut) {
 }
 
 TEST(XmlListReader, PassesAPartWithoutTheListOnAsOutside) {
-    const std::string text = "<worksheet><sheetPr/><sheetData/><cols/></worksheet>";
-    for (const size_t size : kPieces) {
-        const Found f = readInPieces(text, size);
-        ASSERT_TRUE(f.ok);
-        EXPECT_EQ(f.outside, text);
-        EXPECT_TRUE(f.items.empty());
-    }
+    for (const std::string text : {
+             "<worksheet><sheetPr/><sheetData/><cols/></worksheet>",
+             // A list in a second top-level element is not the document's: the parser keeps the
+             // first one, whose rows a save would otherwise write elsewhere.
+             "<worksheet><sheetDat_/></worksheet>#<worksheet><sheetData><row/></sheetData>"
+             "</worksheet>",
+         })
+        for (const size_t size : kPieces) {
+            const Found f = readInPieces(text, size);
+            ASSERT_TRUE(f.ok);
+            EXPECT_EQ(f.outside, text);
+            EXPECT_TRUE(f.items.empty());
+        }
 }
 
 } // namespace
