@@ -233,6 +233,18 @@ bool AtomicFile::Positioned::writeAt(qint64 offset, const char* data, qint64 siz
     return true;
 }
 
+bool AtomicFile::Positioned::truncate(qint64 size) {
+    if (errno_)
+        return false;
+    while (::ftruncate(fd_, off_t(size)) != 0) {
+        if (errno != EINTR) {
+            errno_ = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
 qint64 AtomicFile::Positioned::readAt(qint64 offset, char* data, qint64 size) {
     for (;;) {
         const ssize_t n = ::pread(fd_, data, size_t(size), off_t(offset));

@@ -48,6 +48,7 @@ class AtomicFile {
       public:
         bool writeAt(qint64 offset, const char* data, qint64 size);
         qint64 readAt(qint64 offset, char* data, qint64 size);
+        bool truncate(qint64 size);
 
       private:
         friend class AtomicFile;

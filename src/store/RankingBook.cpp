@@ -283,6 +283,7 @@ class TemporaryFileSink : public zip::Sink {
     qint64 readAt(qint64 offset, char* data, qint64 size) override {
         return file_.readAt(offset, data, size);
     }
+    bool truncate(qint64 size) override { return file_.truncate(size); }
 
   private:
     AtomicFile::Positioned& file_;
@@ -509,6 +510,8 @@ Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
     if (!loadWorkbook(path_, target.file, *time_, &missing, &bytes, &workbook, &failed))
         return failed;
     visit(workbook.sheet());
+    if (const std::optional<XlsxError>& late = workbook.lateError())
+        return fromXlsxError(path_, *late);
     return {};
 }
 
@@ -538,6 +541,8 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
             return failed;
 
         edit(workbook.sheet());
+        if (const std::optional<XlsxError>& late = workbook.lateError())
+            return fromXlsxError(path_, *late);
         if (!missing && !workbook.isModified())
             return {};
         // The new file keeps the group and permission bits of the old one, so that a lab

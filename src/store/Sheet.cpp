@@ -201,13 +201,14 @@ int rowNumberOf(std::string_view startTag, int previous) {
 
 } // namespace
 
-bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::string* skeleton,
-                        const std::function<void(std::string_view)>& onItem,
+bool StreamedList::load(zip::Reader& zip, int index, const QString& name, bool firstChunkOnly,
+                        std::string* skeleton, const std::function<void(std::string_view)>& onItem,
                         const std::function<void(pugi::xml_node)>& onChunk, XlsxError* error) {
     zip_ = &zip;
     index_ = index;
     name_ = name;
     count_ = 0;
+    complete_ = false;
     firstChunk_.clear();
     firstItems_.clear();
     skeleton->clear();
@@ -226,6 +227,7 @@ bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::s
         chunk.clear();
         return true;
     };
+    bool damaged = false;
     xml::ListReader list = reader();
     list.outside = [&](std::string_view text) {
         skeleton->append(text);
@@ -242,53 +244,63 @@ bool StreamedList::load(zip::Reader& zip, int index, const QString& name, std::s
         ++count_;
         if (onItem)
             onItem(tag);
-        return chunk.size() < kChunkBytes || check();
+        if (chunk.size() < kChunkBytes)
+            return true;
+        damaged = !check();
+        return !damaged && !firstChunkOnly;
     };
     textSize_ = 0;
     const auto feed = into(list);
-    if (!zip.stream(
-            index,
-            [&](std::string_view piece, bool last, XlsxError* e) {
-                textSize_ += qint64(piece.size());
-                return feed(piece, last, e);
-            },
-            error))
+    const bool read = zip.stream(
+        index,
+        [&](std::string_view piece, bool last, XlsxError* e) {
+            textSize_ += qint64(piece.size());
+            return feed(piece, last, e);
+        },
+        error);
+    pathTags_ = list.pathTags();
+    if (!read && (damaged || !list.stopped()))
         return false;
-    if (!chunk.empty() && !check())
+    complete_ = read;
+    if (complete_ && !chunk.empty() && !check())
         return false;
     firstChunk_.shrink_to_fit();
     return true;
 }
 
-void StreamedList::fetch(const std::set<size_t>& wanted,
-                         const std::function<void(size_t, pugi::xml_node, size_t)>& take) const {
+bool StreamedList::fetch(const std::set<size_t>& wanted,
+                         const std::function<void(size_t, pugi::xml_node, size_t)>& take,
+                         XlsxError* error) const {
     const auto parse = [&](size_t k, std::string_view text) {
         pugi::xml_document one;
-        XlsxError ignored; // checked when the part was loaded
-        if (xml::parseChunk(text, one, name_, &ignored))
-            take(k, one.document_element().first_child(), text.size());
+        if (!xml::parseChunk(text, one, name_, error))
+            return false;
+        take(k, one.document_element().first_child(), text.size());
+        return true;
     };
     std::set<size_t> later;
     for (const size_t k : wanted) {
-        if (k < firstItems_.size())
-            parse(
-                k,
-                std::string_view(firstChunk_).substr(firstItems_[k].first, firstItems_[k].second));
-        else if (k < count_)
+        if (k < firstItems_.size()) {
+            if (!parse(k, std::string_view(firstChunk_)
+                              .substr(firstItems_[k].first, firstItems_[k].second)))
+                return false;
+        } else if (!complete_ || k < count_) {
             later.insert(k);
+        }
     }
     if (later.empty())
-        return;
+        return true;
     size_t k = 0;
-    XlsxError ignored;
-    stream(
+    bool damaged = false;
+    const bool read = stream(
         {}, {},
         [&](std::string_view text, std::string_view) {
             if (later.count(k))
-                parse(k, text);
-            return ++k <= *later.rbegin();
+                damaged = !parse(k, text);
+            return !damaged && ++k <= *later.rbegin();
         },
-        &ignored);
+        error);
+    return read && !damaged;
 }
 
 bool StreamedList::stream(const xml::ListReader::Text& outside,
@@ -314,12 +326,18 @@ bool SheetWriter::start(XlsxError* error) {
     reader_ = std::make_unique<xml::ListReader>(std::vector<std::string>{"worksheet", "sheetData"},
                                                 "row", name_);
     raw_.clear();
+    tailText_.clear();
     ordinal_ = 0;
     previous_ = 0;
-    headDone_ = ended_ = anyFormula_ = failed_ = false;
+    headDone_ = ended_ = anyFormula_ = failed_ = metFormula_ = false;
+    // Rows the model has not read were never checked: check them as they go by.
+    check_ = model_ && !model_->wholeRead;
+    rawTail_ = model_ && model_->rawTail;
     if (model_) {
         if (!model_->skeletonAroundRows(&head_, &tail_, error))
             return false;
+        if (rawTail_) // what follows the rows is written as it was
+            tail_.clear();
         nextNew_ = model_->newRows.begin();
     }
     const auto fail = [this](const XlsxError& e) {
@@ -328,11 +346,15 @@ bool SheetWriter::start(XlsxError* error) {
         return false;
     };
     reader_->outside = [this, fail](std::string_view text) {
-        if (model_) // the skeleton stands in for it
+        if (model_ && (!rawTail_ || !reader_->found())) // the skeleton stands in for it
             return true;
         if (!flushRaw(&failure_))
             return fail(failure_);
+        if (model_ && tailText_.empty())
+            putNewRowsBefore(kMaxRow + 1);
         out_->append(text);
+        if (model_)
+            tailText_.append(text);
         return true;
     };
     reader_->between = [this](std::string_view text) {
@@ -342,15 +364,14 @@ bool SheetWriter::start(XlsxError* error) {
     reader_->item = [this, fail](std::string_view text, std::string_view tag) {
         const size_t k = ordinal_++;
         const int number = previous_ = rowNumberOf(tag, previous_);
-        if (!model_) {
-            raw_.append(text);
-            return raw_.size() < kChunkBytes || flushRaw(&failure_) || fail(failure_);
-        }
-        const auto parsed = model_->parsedRows.find(k);
-        // New rows go before the first row with a greater number, as a spreadsheet keeps them.
-        const bool newBefore = nextNew_ != model_->newRows.end() && nextNew_->first < number &&
-                               model_->rowAt(number) == k;
-        if (parsed == model_->parsedRows.end() && !newBefore) {
+        const auto parsed =
+            model_ ? model_->parsedRows.find(k) : decltype(model_->parsedRows.end()){};
+        const bool isParsed = model_ && parsed != model_->parsedRows.end();
+        // New rows go before the first row with a greater number, as a spreadsheet keeps them
+        // (that row is the first of its number, too).
+        const bool newBefore =
+            model_ && nextNew_ != model_->newRows.end() && nextNew_->first < number;
+        if (!isParsed && !newBefore) {
             raw_.append(text);
             return raw_.size() < kChunkBytes || flushRaw(&failure_) || fail(failure_);
         }
@@ -358,7 +379,7 @@ bool SheetWriter::start(XlsxError* error) {
             return fail(failure_);
         if (newBefore)
             putNewRowsBefore(number);
-        if (parsed != model_->parsedRows.end())
+        if (isParsed)
             put(parsed->second);
         else
             raw_.append(text);
@@ -384,12 +405,21 @@ bool SheetWriter::flushRaw(XlsxError* error) {
         return true;
     bool changed = false;
     pugi::xml_document doc;
-    if (dropCached_ && mayHoldFormulas(raw_)) {
+    const bool formulas = dropCached_ && mayHoldFormulas(raw_);
+    if (formulas || check_) {
         if (!xml::parseChunk(raw_, doc, name_, error))
             return false;
-        for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
-            if (xml::is(n, "row"))
-                changed = dropCachedResults(n) || changed;
+        if (formulas)
+            for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling())
+                if (xml::is(n, "row"))
+                    changed = dropCachedResults(n) || changed;
+    }
+    if (changed && strict_) {
+        // The size was worked out for rows without formulas: it has to be learnt instead.
+        metFormula_ = true;
+        *error = {XlsxError::Kind::Refused,
+                  name_ + QStringLiteral(": a formula in rows not read before")};
+        return false;
     }
     if (!changed) {
         out_->append(raw_);
@@ -425,6 +455,15 @@ bool SheetWriter::produce(std::string* out, bool* ended, XlsxError* error) {
                 return false;
             if (model_)
                 putNewRowsBefore(kMaxRow + 1);
+            // What followed the rows, checked with the elements around them.
+            if (check_ && rawTail_) {
+                std::string around;
+                for (const std::string& tag : model_->rows.pathTags())
+                    around += "<" + tag + ">";
+                pugi::xml_document doc;
+                if (!xml::parse(QByteArray::fromStdString(around + tailText_), doc, name_, error))
+                    return false;
+            }
         }
     }
     if (skeletonOnly)
@@ -439,6 +478,7 @@ bool SheetWriter::produce(std::string* out, bool* ended, XlsxError* error) {
 
 bool SheetWriter::measure(qint64* size, XlsxError* error) {
     *size = 0;
+    strict_ = false;
     if (!start(error))
         return false;
     bool ended = false;
@@ -454,22 +494,33 @@ bool SheetWriter::measure(qint64* size, XlsxError* error) {
 
 // --- The worksheet ------------------------------------------------------------------------------
 
-bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxError* error) {
-    zip_ = &zip;
-    index_ = index;
-    partName = name;
-    std::string skeleton;
+namespace {
+
+// The skeleton of a part read only up to its list, closed after the list's start tag so that it
+// parses: "...<x:sheetData>" + "</x:sheetData></x:worksheet>".
+void closeAfterList(std::string* skeleton, const std::vector<std::string>& pathTags) {
+    for (auto tag = pathTags.rbegin(); tag != pathTags.rend(); ++tag)
+        *skeleton += "</" + *tag + ">";
+}
+
+} // namespace
+
+// Reads the rows of the part (all of them, or only as far as the first chunk), numbering them
+// and looking for formulas, into the row index.
+bool SheetModel::indexRows(bool firstChunkOnly, std::string* skeleton, XlsxError* error) const {
     // Row numbers in the order of the rows; in a sheet as spreadsheets write them they rise,
     // and the k-th number is row k's.
+    std::vector<int> numbers;
     int previous = 0;
     bool rising = true;
     const auto numberRow = [&](std::string_view tag) {
         const int number = rowNumberOf(tag, previous);
         rising = rising && number > previous;
         previous = number;
-        rowNumbers.push_back(number);
+        numbers.push_back(number);
     };
     // Whether any row holds a formula, looked for only where the text may hold one.
+    formulaInRows = false;
     const auto lookForFormulas = [&](pugi::xml_node wrapper) {
         for (pugi::xml_node row = wrapper.first_child(); row && !formulaInRows;
              row = row.next_sibling())
@@ -477,8 +528,44 @@ bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxErro
                  c = xml::nextSibling(c, "c"))
                 formulaInRows = bool(xml::child(c, "f"));
     };
-    if (!rows.load(zip, index, name, &skeleton, numberRow, lookForFormulas, error) ||
-        !xml::parse(QByteArray::fromStdString(skeleton), doc, name, error))
+    if (!rows.load(*zip_, index_, partName, firstChunkOnly, skeleton, numberRow, lookForFormulas,
+                   error))
+        return false;
+    wholeRead = rows.complete();
+    maxNumberSeen = numbers.empty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
+    rowIndex.clear();
+    rowNumbers.clear();
+    if (rising) {
+        rowNumbers = std::move(numbers);
+        return true;
+    }
+    // Otherwise an index by number; of duplicate rows the first one counts.
+    for (size_t k = 0; k < numbers.size(); ++k)
+        rowIndex.emplace_back(numbers[k], std::uint32_t(k));
+    std::vector<int>().swap(numbers);
+    std::stable_sort(rowIndex.begin(), rowIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rowIndex.erase(std::unique(rowIndex.begin(), rowIndex.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   rowIndex.end());
+    return true;
+}
+
+bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxError* error) {
+    zip_ = &zip;
+    index_ = index;
+    partName = name;
+    declaredSize = zip.declaredSize(index);
+    // A big sheet is read only as far as its first chunk, where the ranking's rows stand; the
+    // rest is read when a row further on is asked for, or when the sheet is written.
+    std::string skeleton;
+    if (!indexRows(true, &skeleton, error))
+        return false;
+    rawTail = !rows.complete();
+    outsideSize = qint64(skeleton.size());
+    if (rawTail)
+        closeAfterList(&skeleton, rows.pathTags());
+    if (!xml::parse(QByteArray::fromStdString(skeleton), doc, name, error))
         return false;
     worksheet = doc.document_element();
     if (!xml::is(worksheet, "worksheet")) {
@@ -488,31 +575,34 @@ bool SheetModel::load(zip::Reader& zip, int index, const QString& name, XlsxErro
     }
     sheetData = xml::child(worksheet, "sheetData");
     rowsDoc.append_child("rows");
-    outsideSize = qint64(skeleton.size());
-    if (!rising) {
-        // Otherwise an index by number; of duplicate rows the first one counts.
-        for (size_t k = 0; k < rowNumbers.size(); ++k)
-            rowIndex.emplace_back(rowNumbers[k], std::uint32_t(k));
-        std::vector<int>().swap(rowNumbers);
-        std::stable_sort(rowIndex.begin(), rowIndex.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        rowIndex.erase(std::unique(rowIndex.begin(), rowIndex.end(),
-                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
-                       rowIndex.end());
-    }
     return true;
+}
+
+// Reads the rest of the rows, for a row past those read so far.
+void SheetModel::readAllRows() const {
+    std::string skeleton;
+    XlsxError error;
+    if (!indexRows(false, &skeleton, &error)) {
+        lateError = error;
+        wholeRead = true; // read no further
+    }
 }
 
 bool SheetModel::loadSharedStrings(zip::Reader& zip, int index, const QString& name,
                                    XlsxError* error) {
     std::string skeleton;
+    if (!shared.load(zip, index, name, true, &skeleton, {}, {}, error))
+        return false;
+    if (!shared.complete())
+        closeAfterList(&skeleton, shared.pathTags());
     pugi::xml_document doc;
-    hasShared = shared.load(zip, index, name, &skeleton, {}, {}, error) &&
-                xml::parse(QByteArray::fromStdString(skeleton), doc, name, error);
+    hasShared = xml::parse(QByteArray::fromStdString(skeleton), doc, name, error);
     return hasShared;
 }
 
 std::optional<size_t> SheetModel::rowAt(int row) const {
+    if (!wholeRead && row > maxNumberSeen)
+        readAllRows();
     if (!rowNumbers.empty() || rowIndex.empty()) {
         const auto it = std::lower_bound(rowNumbers.begin(), rowNumbers.end(), row);
         if (it == rowNumbers.end() || *it != row)
@@ -530,10 +620,15 @@ std::optional<size_t> SheetModel::rowAt(int row) const {
 pugi::xml_node SheetModel::materialize(size_t k) const {
     if (const auto parsed = parsedRows.find(k); parsed != parsedRows.end())
         return parsed->second;
-    rows.fetch({k}, [&](size_t, pugi::xml_node row, size_t textSize) {
-        parsedRows[k] = rowsDoc.document_element().append_copy(row);
-        parsedTextSize[k] = textSize;
-    });
+    XlsxError error;
+    if (!rows.fetch(
+            {k},
+            [&](size_t, pugi::xml_node row, size_t textSize) {
+                parsedRows[k] = rowsDoc.document_element().append_copy(row);
+                parsedTextSize[k] = textSize;
+            },
+            &error))
+        lateError = error;
     const auto parsed = parsedRows.find(k);
     return parsed == parsedRows.end() ? pugi::xml_node() : parsed->second;
 }
@@ -639,28 +734,32 @@ bool SheetModel::skeletonAroundRows(std::string* head, std::string* tail, XlsxEr
     return true;
 }
 
-bool SheetModel::predictWriter(bool dropCached, qint64* size, bool* anyFormula,
+bool SheetModel::predictWriter(SheetWriter& writer, qint64* size, bool* anyFormula,
                                XlsxError* error) const {
-    if (dropCached && formulaInRows) {
+    if (formulaInRows) {
         // Rows nobody touched lose their cached results too, which only producing shows.
-        auto w = writer(true);
-        if (!w->measure(size, error))
+        if (!writer.measure(size, error))
             return false;
-        *anyFormula = w->anyFormula();
+        *anyFormula = writer.anyFormula();
         return true;
     }
     std::string head, tail;
     if (!skeletonAroundRows(&head, &tail, error))
         return false;
-    *anyFormula = formulaInRows;
+    *anyFormula = false;
     if (!sheetData) { // the skeleton alone
         *size = qint64(head.size());
         return true;
     }
-    qint64 n = rows.textSize() - outsideSize + qint64(head.size() + tail.size());
+    // The part's text with the skeleton and the rows read replaced; the rows not read are
+    // taken to hold no formula, which the writer makes sure of as it goes.
+    writer.strict_ = !wholeRead;
+    qint64 n = (wholeRead ? rows.textSize() : declaredSize) - outsideSize + qint64(head.size());
+    if (!rawTail)
+        n += qint64(tail.size());
     std::string text;
     const auto count = [&](pugi::xml_node row) {
-        if (dropCached && dropCachedResults(row))
+        if (dropCachedResults(row))
             *anyFormula = true;
         text.clear();
         xml::appendNode(row, &text);
@@ -768,8 +867,9 @@ QString SheetModel::text(int row, int col) const {
     const std::string v = nodeText(xml::child(c, "v"));
     if (std::strcmp(t, "s") == 0) {
         const auto index = parseCellNumber(v);
-        if (!index || *index < 0 || *index >= double(hasShared ? shared.count() : 0) ||
-            *index != std::floor(*index))
+        if (!index || *index < 0 || !hasShared || *index != std::floor(*index) ||
+            (shared.complete() && *index >= double(shared.count())) ||
+            *index > double(zip::kMaxEntryBytes))
             return {};
         return sharedString(size_t(*index));
     }
@@ -798,12 +898,15 @@ QString SheetModel::sharedString(size_t index) const {
         for (pugi::xml_node c = xml::child(row, "c"); c; c = xml::nextSibling(c, "c"))
             if (std::strcmp(c.attribute("t").value(), "s") == 0)
                 if (const auto i = parseCellNumber(nodeText(xml::child(c, "v")));
-                    i && *i >= 0 && *i < double(shared.count()) && *i == std::floor(*i) &&
+                    i && *i >= 0 && *i == std::floor(*i) && *i <= double(zip::kMaxEntryBytes) &&
                     !sharedCache.count(size_t(*i)))
                     wanted.insert(size_t(*i));
-    shared.fetch(wanted, [&](size_t i, pugi::xml_node item, size_t) {
-        sharedCache[i] = stringItemText(item);
-    });
+    XlsxError error;
+    if (!shared.fetch(
+            wanted,
+            [&](size_t i, pugi::xml_node item, size_t) { sharedCache[i] = stringItemText(item); },
+            &error))
+        lateError = error;
     return sharedCache[index];
 }
 

@@ -56,20 +56,27 @@ class StreamedList {
     StreamedList(std::vector<std::string> path, std::string item)
         : path_(std::move(path)), item_(std::move(item)) {}
 
-    // Reads entry `index` of `zip`: `skeleton` gets the part without the list's content,
-    // `onItem` sees each item's start tag in order. Fails on damage anywhere in the part.
-    // `onChunk` sees each checked chunk's wrapper element.
-    bool load(zip::Reader& zip, int index, const QString& name, std::string* skeleton,
-              const std::function<void(std::string_view startTag)>& onItem,
+    // Reads entry `index` of `zip`, the whole part or, with `firstChunkOnly`, only as far as
+    // its first chunk. `skeleton` gets the part without the list's content (only what stands
+    // before it when the reading stopped early); `onItem` sees each item's start tag in order
+    // and `onChunk` each checked chunk's wrapper element. Fails on damage in what it read.
+    bool load(zip::Reader& zip, int index, const QString& name, bool firstChunkOnly,
+              std::string* skeleton, const std::function<void(std::string_view startTag)>& onItem,
               const std::function<void(pugi::xml_node)>& onChunk, XlsxError* error);
-    qint64 textSize() const { return textSize_; } // of the whole part
+    bool complete() const { return complete_; } // the whole part was read
+    // Of the whole part, and its number of items, once complete.
+    qint64 textSize() const { return textSize_; }
     size_t count() const { return count_; }
     const QString& name() const { return name_; }
+    // The path's elements as the part names them, once the list was found.
+    const std::vector<std::string>& pathTags() const { return pathTags_; }
 
-    // Parses the items numbered in `wanted` (0-based, in document order) and passes each to
-    // `take`, reading the part again only for those past the first chunk.
-    void fetch(const std::set<size_t>& wanted,
-               const std::function<void(size_t, pugi::xml_node, size_t textSize)>& take) const;
+    // Parses the items numbered in `wanted` (0-based, in document order) and passes each that
+    // exists to `take`, reading the part again for those past the first chunk. Fails if an
+    // item read is damaged.
+    bool fetch(const std::set<size_t>& wanted,
+               const std::function<void(size_t, pugi::xml_node, size_t textSize)>& take,
+               XlsxError* error) const;
     // Passes every item's text to `item` and the text between them to `between`, in order.
     bool stream(const xml::ListReader::Text& outside, const xml::ListReader::Text& between,
                 const xml::ListReader::Item& item, XlsxError* error) const;
@@ -84,6 +91,8 @@ class StreamedList {
     QString name_;
     size_t count_ = 0;
     qint64 textSize_ = 0;
+    bool complete_ = false;
+    std::vector<std::string> pathTags_;
     std::string firstChunk_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> firstItems_; // offset, size
 };
@@ -104,8 +113,11 @@ class SheetWriter : public zip::Producer {
     // Produces it all once, to learn its size and whether it holds a formula.
     bool measure(qint64* size, XlsxError* error);
     bool anyFormula() const { return anyFormula_; }
+    // Whether it failed because rows taken to hold no formula held one.
+    bool metFormula() const { return metFormula_; }
 
   private:
+    friend struct SheetModel;
     bool flushRaw(XlsxError* error);
     void put(pugi::xml_node row);
     void putNewRowsBefore(int number);
@@ -119,11 +131,16 @@ class SheetWriter : public zip::Producer {
     std::unique_ptr<zip::EntryStream> entry_;
     std::unique_ptr<xml::ListReader> reader_;
     std::string* out_ = nullptr;
-    std::string raw_; // rows and the text between them, not yet written
+    std::string raw_;      // rows and the text between them, not yet written
+    std::string tailText_; // what followed the rows, written as it was
     std::map<int, pugi::xml_node>::const_iterator nextNew_;
     size_t ordinal_ = 0;
     int previous_ = 0;
     bool headDone_ = false, ended_ = false, anyFormula_ = false;
+    bool check_ = false;   // parse every row on the way: the model has not read them all
+    bool rawTail_ = false; // copy what follows the rows instead of the model's skeleton
+    bool strict_ = false;  // fail on a formula in rows not read (the size assumed none)
+    bool metFormula_ = false;
     XlsxError failure_;
     bool failed_ = false;
 };
@@ -169,9 +186,10 @@ struct SheetModel {
     // The worksheet's text with the edits made, as a stream; with `dropCached`, every formula
     // loses its cached result.
     std::unique_ptr<SheetWriter> writer(bool dropCached) const;
-    // The size of what writer() produces and whether it holds a formula, worked out without
-    // producing it where that can be done exactly: when no row the sheet had holds a formula.
-    bool predictWriter(bool dropCached, qint64* size, bool* anyFormula, XlsxError* error) const;
+    // The size of what `writer` (from writer(true)) produces and whether it holds a formula,
+    // worked out without producing it where the rows read hold no formula. Where rows were not
+    // read, the writer fails with metFormula() if one of them holds a formula after all.
+    bool predictWriter(SheetWriter& writer, qint64* size, bool* anyFormula, XlsxError* error) const;
 
   private:
     friend class SheetWriter;
@@ -187,24 +205,39 @@ struct SheetModel {
     // The skeleton serialised around the place of the rows.
     bool skeletonAroundRows(std::string* head, std::string* tail, XlsxError* error) const;
 
+    bool indexRows(bool firstChunkOnly, std::string* skeleton, XlsxError* error) const;
+    void readAllRows() const;
+
     zip::Reader* zip_ = nullptr;
     int index_ = -1;
-    StreamedList rows{{"worksheet", "sheetData"}, "row"};
+    qint64 declaredSize = 0; // of the part, as the archive states it
+    // Read only as far as the first chunk at first: then `doc` holds the worksheet up to the
+    // rows, and what follows them is written back as it was (rawTail).
+    bool rawTail = false;
+    qint64 outsideSize = 0; // of the text around the rows' content that `doc` was made from
+    mutable StreamedList rows{{"worksheet", "sheetData"}, "row"};
     StreamedList shared{{"sst"}, "si"};
     bool hasShared = false;
+
+    // What is known of the rows read so far (all of them once wholeRead).
+    mutable bool wholeRead = false;
+    mutable int maxNumberSeen = 0;
+    mutable bool formulaInRows = false;
+    // Where row k stands: rowNumbers[k] while the numbers rise through the part, else
+    // (row number, k) by number in rowIndex, the first of duplicate rows only.
+    mutable std::vector<int> rowNumbers;
+    mutable std::vector<std::pair<int, std::uint32_t>> rowIndex;
+    std::optional<size_t> rowAt(int row) const;
 
     mutable pugi::xml_document rowsDoc;
     mutable std::map<size_t, pugi::xml_node> parsedRows; // by row k of the part
     mutable std::map<size_t, size_t> parsedTextSize;     // their text in the part
-    bool formulaInRows = false;
-    qint64 outsideSize = 0; // of the part's text around the rows' content
-    // Where row k stands: rowNumbers[k] while the numbers rise through the part, else
-    // (row number, k) by number in rowIndex, the first of duplicate rows only.
-    std::vector<int> rowNumbers;
-    std::vector<std::pair<int, std::uint32_t>> rowIndex;
-    std::optional<size_t> rowAt(int row) const;
-    std::map<int, pugi::xml_node> newRows; // rows the sheet did not have, in rowsDoc
+    std::map<int, pugi::xml_node> newRows;               // rows the sheet did not have, in rowsDoc
     mutable std::map<size_t, QString> sharedCache;
+
+  public:
+    // Damage found in a part after it was loaded, while reading rows or strings further on.
+    mutable std::optional<XlsxError> lateError;
 };
 
 } // namespace store::detail

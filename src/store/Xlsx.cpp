@@ -334,6 +334,10 @@ Workbook::~Workbook() = default;
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
+const std::optional<XlsxError>& Workbook::lateError() const {
+    return d->model.lateError;
+}
+
 Sheet& Workbook::sheet() {
     return *d->sheet;
 }
@@ -597,7 +601,7 @@ void Workbook::Impl::requestFullRecalc() {
 }
 
 bool Workbook::save(QByteArray* out, XlsxError* error) {
-    if (!d->model.modified) {
+    if (!d->model.modified && !d->model.lateError) {
         *out = d->archive;
         return true;
     }
@@ -608,6 +612,10 @@ bool Workbook::save(QByteArray* out, XlsxError* error) {
 bool Workbook::save(zip::Sink& out, XlsxError* error) {
     Impl& w = *d;
     detail::SheetModel& m = w.model;
+    if (m.lateError) {
+        *error = *m.lateError;
+        return false;
+    }
     if (!m.modified) {
         if (out.writeAt(0, w.archive.constData(), w.archive.size()))
             return true;
@@ -648,24 +656,36 @@ bool Workbook::save(zip::Sink& out, XlsxError* error) {
     // worked out for the active one where possible, else learnt by producing them once.
     std::vector<std::unique_ptr<detail::SheetWriter>> writers;
     writers.push_back(m.writer(true));
+    detail::SheetWriter& sheetWriter = *writers.front();
     qint64 sheetSize = 0;
     bool anyFormula = false, otherFormulas = false;
-    if (!m.predictWriter(true, &sheetSize, &anyFormula, error) ||
-        !w.dropCachedFormulaValues(&edits, &writers, &otherFormulas, error))
+    std::vector<zip::Edit> otherSheets;
+    if (!m.predictWriter(sheetWriter, &sheetSize, &anyFormula, error) ||
+        !w.dropCachedFormulaValues(&otherSheets, &writers, &otherFormulas, error))
         return false;
-    if (hadCalcChain || anyFormula || otherFormulas)
-        w.requestFullRecalc();
-
-    edits.push_back(
-        {zip::Edit::Op::Replace, w.sheetIndex, w.sheetPart, {}, writers.front().get(), sheetSize});
-    for (Part* part : {&w.workbook, &w.workbookRels, &w.styles, &w.calcChain, &w.contentTypes})
-        if (part->changed && part->loaded && part->exists())
-            edits.push_back(
-                {zip::Edit::Op::Replace, part->index, part->name, xml::serialize(part->doc)});
-    for (zip::Edit& e : w.additions)
-        edits.push_back(std::move(e));
+    std::vector<zip::Edit> additions = std::move(w.additions);
     w.additions.clear();
-    return zip::patch(w.archive, edits, out, error);
+    for (;;) {
+        if (hadCalcChain || anyFormula || otherFormulas)
+            w.requestFullRecalc();
+        std::vector<zip::Edit> edits = otherSheets;
+        edits.push_back(
+            {zip::Edit::Op::Replace, w.sheetIndex, w.sheetPart, {}, &sheetWriter, sheetSize});
+        for (Part* part : {&w.workbook, &w.workbookRels, &w.styles, &w.calcChain, &w.contentTypes})
+            if (part->changed && part->loaded && part->exists())
+                edits.push_back(
+                    {zip::Edit::Op::Replace, part->index, part->name, xml::serialize(part->doc)});
+        edits.insert(edits.end(), additions.begin(), additions.end());
+        if (zip::patch(w.archive, edits, out, error))
+            return true;
+        // Rows past those read held a formula, whose cached result goes: produce the sheet
+        // once to learn its size, and write it all again.
+        if (!sheetWriter.metFormula())
+            return false;
+        if (!sheetWriter.measure(&sheetSize, error))
+            return false;
+        anyFormula = true;
+    }
 }
 
 QByteArray Workbook::freshArchive() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace store {
 
@@ -34,6 +35,9 @@ class Workbook {
     Sheet& sheet();
     const Sheet& sheet() const;
     bool isModified() const;
+    // Damage met after loading, in rows or shared strings read further on. The sheet reads
+    // such cells as empty; a workbook with it is never saved.
+    const std::optional<XlsxError>& lateError() const;
     // Archive entry name of the active worksheet ("xl/worksheets/sheet1.xml").
     const QString& sheetPartName() const;
 

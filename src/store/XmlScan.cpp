@@ -148,8 +148,11 @@ bool ListReader::feed(std::string_view piece, bool last, XlsxError* error) {
                         return false;
                     state_ = selfClosing ? State::After : State::InList;
                 }
-                if (!selfClosing)
+                if (!selfClosing) {
                     ++matched_;
+                    pathTags_.resize(matched_ - 1);
+                    pathTags_.emplace_back(tag.substr(1, nameEnd - 1));
+                }
             } else if (state_ == State::InList && !inItem_ && depth_ == names_.size() &&
                        local == item_) {
                 if (!handOn(between, i))

@@ -54,6 +54,9 @@ class ListReader {
     bool feed(std::string_view piece, bool last, XlsxError* error);
     bool stopped() const { return stopped_; }
     bool found() const { return state_ != State::Before; } // the list element exists
+    // The elements of the path as named in the part ("x:worksheet", "x:sheetData"), once the
+    // list is found.
+    const std::vector<std::string>& pathTags() const { return pathTags_; }
 
   private:
     enum class State { Before, InList, After };
@@ -71,6 +74,7 @@ class ListReader {
     size_t depth_ = 0;   // elements open around the current position
     size_t matched_ = 0; // of those, how many are the start of the path
     bool rootSeen_ = false;
+    std::vector<std::string> pathTags_;
     State state_ = State::Before;
     bool stopped_ = false;
 };

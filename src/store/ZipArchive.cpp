@@ -164,6 +164,12 @@ struct SinkSource {
         case ZIP_SOURCE_TELL_WRITE:
             return zip_int64_t(s->writeAt);
         case ZIP_SOURCE_COMMIT_WRITE:
+            // An archive written again over a longer one must not keep the old one's end.
+            if (!s->sink.truncate(qint64(s->size))) {
+                zip_error_set(&s->error, ZIP_ER_WRITE, errno);
+                return -1;
+            }
+            return 0;
         case ZIP_SOURCE_ROLLBACK_WRITE:
         case ZIP_SOURCE_REMOVE:
         case ZIP_SOURCE_CLOSE:
@@ -383,6 +389,14 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
     return true;
 }
 
+qint64 Reader::declaredSize(int index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return qint64(st.size);
+}
+
 int Reader::find(const QString& name) const {
     return byFoldedName_.value(name.toCaseFolded(), -1);
 }
@@ -471,6 +485,11 @@ bool BytesSink::writeAt(qint64 offset, const char* data, qint64 size) {
     if (offset + size > bytes_->size())
         bytes_->resize(qsizetype(offset + size));
     std::memcpy(bytes_->data() + offset, data, size_t(size));
+    return true;
+}
+
+bool BytesSink::truncate(qint64 size) {
+    bytes_->resize(qsizetype(size));
     return true;
 }
 

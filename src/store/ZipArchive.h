@@ -45,6 +45,8 @@ class Reader {
     // Index of an entry by part name, ignoring case as package part names do; -1 if absent.
     int find(const QString& name) const;
     bool read(int index, QByteArray* out, XlsxError* error);
+    // The entry's inflated size as the archive states it (0 if it does not).
+    qint64 declaredSize(int index) const;
     // Calls `take` with the entry's inflated text piece by piece, then once with `last` set
     // (and an empty piece). Stops early, returning false without an error, when `take` does.
     bool stream(int index,
@@ -118,6 +120,8 @@ class Sink {
     virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
     // Bytes read, or -1.
     virtual qint64 readAt(qint64 offset, char* data, qint64 size) = 0;
+    // Makes it `size` bytes long, once the archive is complete.
+    virtual bool truncate(qint64 size) = 0;
 };
 
 // A sink in memory.
@@ -126,6 +130,7 @@ class BytesSink : public Sink {
     explicit BytesSink(QByteArray* bytes) : bytes_(bytes) { bytes_->clear(); }
     bool writeAt(qint64 offset, const char* data, qint64 size) override;
     qint64 readAt(qint64 offset, char* data, qint64 size) override;
+    bool truncate(qint64 size) override;
 
   private:
     QByteArray* bytes_;
