@@ -4,9 +4,13 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace store::zip {
 
@@ -50,7 +54,89 @@ void copyEntryMetadata(::zip* from, zip_uint64_t fromIndex, ::zip* to, zip_uint6
 }
 
 // A libzip source reading a Producer: what it produces is compressed as it comes.
+// Runs a Producer on a thread of its own a few pieces ahead of the compression that takes them,
+// so that inflating and checking a part overlaps compressing what comes of it.
+class AheadOfCompression {
+  public:
+    explicit AheadOfCompression(Producer* producer) : producer_(producer) {}
+    ~AheadOfCompression() { stop(); }
+    AheadOfCompression(const AheadOfCompression&) = delete;
+    AheadOfCompression& operator=(const AheadOfCompression&) = delete;
+
+    // Starts producing from the beginning.
+    void start() {
+        stop();
+        queue_.clear();
+        stopping_ = ended_ = failed_ = false;
+        thread_ = std::thread([this] { run(); });
+    }
+    // The next piece (empty with `ended` at the end), waiting for it if needed.
+    bool next(std::string* piece, bool* ended, XlsxError* error) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || ended_ || failed_; });
+        *ended = false;
+        if (!queue_.empty()) {
+            *piece = std::move(queue_.front());
+            queue_.pop_front();
+            room_.notify_one();
+            return true;
+        }
+        if (failed_) {
+            *error = failure_;
+            return false;
+        }
+        *ended = true;
+        return true;
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+  private:
+    static constexpr size_t kAhead = 4; // pieces
+
+    void run() {
+        XlsxError error;
+        bool ok = producer_->start(&error);
+        bool ended = false;
+        while (ok && !ended) {
+            std::string piece;
+            ok = producer_->produce(&piece, &ended, &error);
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [this] { return queue_.size() < kAhead || stopping_; });
+            if (stopping_)
+                return;
+            if (!piece.empty())
+                queue_.push_back(std::move(piece));
+            ready_.notify_one();
+        }
+        std::lock_guard lock(mutex_);
+        failed_ = !ok;
+        ended_ = ok;
+        failure_ = error;
+        ready_.notify_one();
+    }
+
+    Producer* producer_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::string> queue_;
+    bool stopping_ = false, ended_ = false, failed_ = false;
+    XlsxError failure_;
+};
+
 struct ProducedSource {
+    ProducedSource(Producer* p, zip_uint64_t n) : producer(p), size(n), ahead(p) {
+        zip_error_init(&error);
+    }
+
     Producer* producer;
     zip_uint64_t size;
     zip_uint64_t done = 0;
@@ -58,6 +144,7 @@ struct ProducedSource {
     size_t taken = 0;
     bool ended = false;
     zip_error_t error;
+    AheadOfCompression ahead;
 
     zip_int64_t fail(const XlsxError& why) {
         producer->failure = why;
@@ -74,12 +161,13 @@ struct ProducedSource {
             s->pending.clear();
             s->taken = 0;
             s->ended = false;
-            return s->producer->start(&e) ? 0 : s->fail(e);
+            s->ahead.start();
+            return 0;
         case ZIP_SOURCE_READ: {
             while (s->taken == s->pending.size() && !s->ended) {
                 s->pending.clear();
                 s->taken = 0;
-                if (!s->producer->produce(&s->pending, &s->ended, &e))
+                if (!s->ahead.next(&s->pending, &s->ended, &e))
                     return s->fail(e);
             }
             const size_t n = std::min<size_t>(length, s->pending.size() - s->taken);
@@ -94,6 +182,7 @@ struct ProducedSource {
             return zip_int64_t(n);
         }
         case ZIP_SOURCE_CLOSE:
+            s->ahead.stop();
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
@@ -120,8 +209,7 @@ struct ProducedSource {
 };
 
 zip_source_t* producedSource(::zip* za, Producer* producer, qint64 size) {
-    auto* state = new ProducedSource{producer, zip_uint64_t(size), 0, {}, 0, false, {}};
-    zip_error_init(&state->error);
+    auto* state = new ProducedSource(producer, zip_uint64_t(size));
     zip_source_t* src = zip_source_function(za, &ProducedSource::callback, state);
     if (!src) {
         zip_error_fini(&state->error);
