@@ -54,6 +54,30 @@ void copyEntryMetadata(::zip* from, zip_uint64_t fromIndex, ::zip* to, zip_uint6
 }
 
 // A libzip source reading a Producer: what it produces is compressed as it comes.
+// What every source of ours answers alike: its size, its error, and freeing it; nullopt for
+// the other commands.
+template <typename Source>
+std::optional<zip_int64_t> answerCommon(Source* s, void* data, zip_uint64_t length,
+                                        zip_source_cmd_t cmd) {
+    switch (cmd) {
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = s->size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
 // Runs a Producer on a thread of its own a few pieces ahead of the compression that takes them,
 // so that inflating and checking a part overlaps compressing what comes of it.
 class AheadOfCompression {
@@ -154,6 +178,8 @@ struct ProducedSource {
 
     static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
         auto* s = static_cast<ProducedSource*>(self);
+        if (const std::optional<zip_int64_t> answer = answerCommon(s, data, length, cmd))
+            return *answer;
         XlsxError e;
         switch (cmd) {
         case ZIP_SOURCE_OPEN:
@@ -184,19 +210,6 @@ struct ProducedSource {
         case ZIP_SOURCE_CLOSE:
             s->ahead.stop();
             return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->size = s->size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s->error, data, length);
-        case ZIP_SOURCE_FREE:
-            zip_error_fini(&s->error);
-            delete s;
-            return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
@@ -226,8 +239,20 @@ struct SinkSource {
     zip_uint64_t readAt = 0;  // where the next read comes from
     zip_error_t error;
 
+    // Moves `position` as libzip's seek arguments in `data` say.
+    zip_int64_t seek(zip_uint64_t* position, void* data, zip_uint64_t length) {
+        const zip_int64_t at =
+            zip_source_seek_compute_offset(*position, size, data, length, &error);
+        if (at < 0)
+            return -1;
+        *position = zip_uint64_t(at);
+        return 0;
+    }
+
     static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
         auto* s = static_cast<SinkSource*>(self);
+        if (const std::optional<zip_int64_t> answer = answerCommon(s, data, length, cmd))
+            return *answer;
         switch (cmd) {
         case ZIP_SOURCE_BEGIN_WRITE:
             s->size = s->writeAt = 0;
@@ -242,12 +267,7 @@ struct SinkSource {
             s->size = std::max(s->size, s->writeAt);
             return zip_int64_t(length);
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t at =
-                zip_source_seek_compute_offset(s->writeAt, s->size, data, length, &s->error);
-            if (at < 0)
-                return -1;
-            s->writeAt = zip_uint64_t(at);
-            return 0;
+            return s->seek(&s->writeAt, data, length);
         }
         case ZIP_SOURCE_TELL_WRITE:
             return zip_int64_t(s->writeAt);
@@ -277,28 +297,10 @@ struct SinkSource {
             return got;
         }
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t at =
-                zip_source_seek_compute_offset(s->readAt, s->size, data, length, &s->error);
-            if (at < 0)
-                return -1;
-            s->readAt = zip_uint64_t(at);
-            return 0;
+            return s->seek(&s->readAt, data, length);
         }
         case ZIP_SOURCE_TELL:
             return zip_int64_t(s->readAt);
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->size = s->size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s->error, data, length);
-        case ZIP_SOURCE_FREE:
-            zip_error_fini(&s->error);
-            delete s;
-            return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
