@@ -3,9 +3,7 @@
 
 #include <QHash>
 #include <QImage>
-#include <QPainter>
 #include <QResource>
-#include <QSvgRenderer>
 #include <QtEndian>
 
 namespace forms {
@@ -37,19 +35,12 @@ QPixmap renderedAtBuild(const QString& svgPath) {
     return QPixmap::fromImage(std::move(image));
 }
 
+// Every drawing compiled in is rendered when the game is built, so the
+// program needs no SVG renderer (nor the library it comes in) at all.
 QPixmap render(const QString& path) {
     if (!path.endsWith(QLatin1String(".svg")))
         return QPixmap(path);
-    if (QPixmap pixmap = renderedAtBuild(path); !pixmap.isNull())
-        return pixmap;
-    QSvgRenderer svg(path);
-    if (!svg.isValid())
-        return {};
-    QPixmap pixmap(svg.defaultSize());
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    svg.render(&painter);
-    return pixmap;
+    return renderedAtBuild(path);
 }
 
 } // namespace
