@@ -7,9 +7,11 @@
 // frame, its idle CPU and its peak memory.
 //
 //   xvfb-run -a build/bench/menu_bench [--runs 15] [--seconds 2] [--warmup 1] [--program PATH]
+//                                      [--against PATH]
 //
 // --program measures another build of the program (e.g. one from before a
-// change) in place of the one beside this bench.
+// change) in place of the one beside this bench; --against measures another
+// build in place of the bare window, so that two builds take turns in one run.
 //
 // The frame is seen from outside: this program watches the X server for the
 // windows the child creates (X DAMAGE on each), and the first drawing into a
@@ -322,11 +324,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string workbook = std::string(scratch) + "/ランキング.xlsx";
+    const char* against = textOption(argc, argv, "--against", nullptr);
     const std::vector<std::string> programs[2] = {
-        {WAKUMOKO_BARE_WINDOW},
+        against ? std::vector<std::string>{against, "--ranking", workbook}
+                : std::vector<std::string>{WAKUMOKO_BARE_WINDOW},
         {textOption(argc, argv, "--program", WAKUMOKO_PROGRAM), "--ranking", workbook},
     };
-    const char* names[2] = {"bare Qt window", "wakumoko"};
+    const char* names[2] = {against ? "--against" : "bare Qt window", "wakumoko"};
 
     SessionBus bus;
     if (bus.address().empty())
@@ -383,9 +387,9 @@ int main(int argc, char** argv) {
         const auto ratio = [&](double Sample::*field) {
             return column(samples[m][1], field) / column(samples[m][0], field);
         };
-        std::printf("%-12s wakumoko / bare: start-up %.2f x (fastest %.2f x, CPU %.2f x), "
+        std::printf("%-12s wakumoko / %s: start-up %.2f x (fastest %.2f x, CPU %.2f x), "
                     "peak memory %.2f x\n",
-                    modes[m].name, ratio(&Sample::startupMs),
+                    modes[m].name, against ? "against" : "bare", ratio(&Sample::startupMs),
                     fastest(samples[m][1]) / fastest(samples[m][0]), ratio(&Sample::startupCpuMs),
                     ratio(&Sample::peakMb));
     }

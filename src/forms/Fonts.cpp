@@ -119,14 +119,14 @@ void warnIfNoFaceIsInstalled() {
 
 } // namespace
 
-void prepareFonts() {
+void prepareFonts(void (*then)()) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [then] {
         // A detached thread and a promise rather than std::async, whose last
         // future would wait for the thread when the program ends.
         auto done = std::make_shared<std::promise<void>>();
         fontConfiguration() = done->get_future().share();
-        std::thread([done] {
+        std::thread([done, then] {
             // Fontconfig is the library Qt's GUI module resolves fonts with
             // and is loaded with it; the game does not link it, so it is
             // found among the loaded libraries. Where Qt uses another font
@@ -135,6 +135,8 @@ void prepareFonts() {
             if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
                 init();
             done->set_value();
+            if (then)
+                then();
         }).detach();
     });
 }

@@ -3,9 +3,7 @@
 
 #include <QHash>
 #include <QImage>
-#include <QPainter>
 #include <QResource>
-#include <QSvgRenderer>
 #include <QtEndian>
 
 namespace forms {
@@ -18,7 +16,12 @@ QPixmap renderedAtBuild(const QString& svgPath) {
     const QResource resource(svgPath + QStringLiteral(".pixels"));
     if (!resource.isValid())
         return {};
-    const QByteArray bytes = resource.uncompressedData();
+    // Stored uncompressed, the pixels are read where the program holds them.
+    const QByteArray bytes =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      resource.size())
+            : resource.uncompressedData();
     const auto word = [&](qsizetype at) {
         return qFromLittleEndian<quint32>(bytes.constData() + at);
     };
@@ -29,27 +32,18 @@ QPixmap renderedAtBuild(const QString& svgPath) {
         quint64(bytes.size()) != 12 + quint64(width) * height * 4)
         return {};
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = word(12 + (qsizetype(y) * width + x) * 4);
-    }
+    for (int y = 0; y < image.height(); ++y)
+        qFromLittleEndian<quint32>(bytes.constData() + 12 + qsizetype(y) * width * 4, width,
+                                   image.scanLine(y));
     return QPixmap::fromImage(std::move(image));
 }
 
+// Every drawing compiled in is rendered when the game is built, so the
+// program needs no SVG renderer (nor the library it comes in) at all.
 QPixmap render(const QString& path) {
     if (!path.endsWith(QLatin1String(".svg")))
         return QPixmap(path);
-    if (QPixmap pixmap = renderedAtBuild(path); !pixmap.isNull())
-        return pixmap;
-    QSvgRenderer svg(path);
-    if (!svg.isValid())
-        return {};
-    QPixmap pixmap(svg.defaultSize());
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    svg.render(&painter);
-    return pixmap;
+    return renderedAtBuild(path);
 }
 
 } // namespace

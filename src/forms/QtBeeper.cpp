@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <canberra.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -15,6 +16,34 @@
 #include <thread>
 
 namespace forms {
+
+struct EventSoundLibrary {
+    decltype(&ca_context_create) create;
+    decltype(&ca_context_change_props) changeProps;
+    decltype(&ca_context_open) open;
+    decltype(&ca_context_cache) cache;
+    decltype(&ca_context_play) play;
+    decltype(&ca_context_destroy) destroy;
+};
+
+std::shared_ptr<const EventSoundLibrary> loadEventSoundLibrary(const char* file) {
+    // Never unloaded: its sound server backends stay loaded with it.
+    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    const auto find = [handle](auto& function, const char* name) {
+        function =
+            reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+        return function != nullptr;
+    };
+    auto library = std::make_shared<EventSoundLibrary>();
+    if (!find(library->create, "ca_context_create") ||
+        !find(library->changeProps, "ca_context_change_props") ||
+        !find(library->open, "ca_context_open") || !find(library->cache, "ca_context_cache") ||
+        !find(library->play, "ca_context_play") || !find(library->destroy, "ca_context_destroy"))
+        return nullptr;
+    return library;
+}
 
 namespace {
 // The context opens a moment after start-up, when the first screen is up.
@@ -31,7 +60,7 @@ void ringXBell() {
 // server that is slow to answer never holds up a click.
 class QtBeeper::EventSound {
   public:
-    EventSound() : thread_([this] { run(); }) {}
+    explicit EventSound(const char* library) : library_(library), thread_([this] { run(); }) {}
     ~EventSound() {
         {
             std::lock_guard lock(mutex_);
@@ -57,6 +86,15 @@ class QtBeeper::EventSound {
         wake_.notify_one();
     }
 
+    // Opens the context unless it is open, and waits until this thread knows
+    // how beeps sound.
+    Path opened() {
+        open();
+        std::unique_lock lock(mutex_);
+        settled_.wait(lock, [this] { return path != Path::Opening; });
+        return path;
+    }
+
     std::atomic<Path> path{Path::Opening};
 
   private:
@@ -70,17 +108,21 @@ class QtBeeper::EventSound {
         if (stopping_)
             return;
         lock.unlock();
-        ca_context* context = openContext();
-        path = context ? Path::EventSound : Path::XBell;
+        // Loaded here rather than linked: the library and the five it needs
+        // would otherwise be loaded and relocated before the first screen.
+        const std::shared_ptr<const EventSoundLibrary> ca = loadEventSoundLibrary(library_);
+        ca_context* context = ca ? openContext(*ca) : nullptr;
         lock.lock();
+        path = context ? Path::EventSound : Path::XBell;
+        settled_.notify_all();
         while (context) {
             wake_.wait(lock, [this] { return pending_ > 0 || stopping_; });
             if (stopping_)
                 break;
             --pending_;
             lock.unlock();
-            const int result = ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
-                                               CA_PROP_EVENT_DESCRIPTION, "ビープ", nullptr);
+            const int result = ca->play(context, 0, CA_PROP_EVENT_ID, "bell",
+                                        CA_PROP_EVENT_DESCRIPTION, "ビープ", nullptr);
             lock.lock();
             if (result == CA_SUCCESS || result == CA_ERROR_DISABLED)
                 continue; // DISABLED: the player turned event sounds off
@@ -93,34 +135,36 @@ class QtBeeper::EventSound {
         }
         lock.unlock();
         if (context)
-            ca_context_destroy(context);
+            ca->destroy(context);
     }
 
-    static ca_context* openContext() {
+    static ca_context* openContext(const EventSoundLibrary& ca) {
         ca_context* context = nullptr;
-        if (ca_context_create(&context) != CA_SUCCESS)
+        if (ca.create(&context) != CA_SUCCESS)
             return nullptr;
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "ワクモコ",
-                                CA_PROP_APPLICATION_ID, WAKUMOKO_APP_ID,
-                                CA_PROP_APPLICATION_ICON_NAME, WAKUMOKO_APP_ID, nullptr);
-        if (ca_context_open(context) != CA_SUCCESS) {
-            ca_context_destroy(context);
+        ca.changeProps(context, CA_PROP_APPLICATION_NAME, "ワクモコ", CA_PROP_APPLICATION_ID,
+                       WAKUMOKO_APP_ID, CA_PROP_APPLICATION_ICON_NAME, WAKUMOKO_APP_ID, nullptr);
+        if (ca.open(context) != CA_SUCCESS) {
+            ca.destroy(context);
             return nullptr;
         }
         // Decoded once into the server, so that every beep after is quick.
-        ca_context_cache(context, CA_PROP_EVENT_ID, "bell", nullptr);
+        ca.cache(context, CA_PROP_EVENT_ID, "bell", nullptr);
         return context;
     }
 
+    const char* library_;
+
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable settled_; // the path is no longer Opening
     bool opening_ = false;
     bool stopping_ = false;
     int pending_ = 0;
     std::thread thread_;
 };
 
-QtBeeper::QtBeeper() : sound_(std::make_unique<EventSound>()) {
+QtBeeper::QtBeeper(const char* library) : sound_(std::make_unique<EventSound>(library)) {
     QTimer::singleShot(kOpenDelayMs, &guard_, [this] { sound_->open(); });
 }
 
@@ -141,6 +185,10 @@ QtBeeper::Path QtBeeper::path() const {
 
 void QtBeeper::openNow() {
     sound_->open();
+}
+
+QtBeeper::Path QtBeeper::opened() {
+    return sound_->opened();
 }
 
 } // namespace forms

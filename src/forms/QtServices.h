@@ -41,12 +41,19 @@ class QtBoxes : public Boxes {
     int busyBoxAfterMs_;
 };
 
+// The functions of libcanberra that the beeper plays with.
+struct EventSoundLibrary;
+// libcanberra loaded from `file` (not linked, so that start-up does without
+// it); null where it cannot be loaded or lacks one of the functions.
+std::shared_ptr<const EventSoundLibrary> loadEventSoundLibrary(const char* file);
+
 // The desktop's "bell" event sound through libcanberra, as desktop
-// environments play it; the X bell while no sound server answers. Beeping
-// costs the interface thread only a hand-over to the sound thread.
+// environments play it; the X bell while no sound server answers, and where
+// the library cannot be loaded. Beeping costs the interface thread only a
+// hand-over to the sound thread, which also loads the library.
 class QtBeeper : public Beeper {
   public:
-    QtBeeper();
+    explicit QtBeeper(const char* library = "libcanberra.so.0");
     ~QtBeeper() override;
     void beep() override;
 
@@ -55,6 +62,9 @@ class QtBeeper : public Beeper {
     Path path() const;
     // Opens the sound context at once instead of a moment after start-up.
     void openNow();
+    // Opens it at once and waits until it is open or has failed: the path
+    // from then on.
+    Path opened();
 
   private:
     class EventSound;
