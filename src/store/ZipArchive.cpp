@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/ZipArchive.h"
 
-#include <zip.h>
+#include "store/LibZip.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +16,19 @@ namespace store::zip {
 
 namespace {
 
+// libzip, once an entry point below has made sure it is loaded.
+const LibZip& lz() {
+    return *libzip();
+}
+
+bool loadLibrary(XlsxError* error) {
+    QString why;
+    if (libzip(&why))
+        return true;
+    *error = {XlsxError::Kind::NoLibrary, why};
+    return false;
+}
+
 constexpr int kDeflateLevel = 1;
 
 XlsxError damaged(const QString& what) {
@@ -23,11 +36,11 @@ XlsxError damaged(const QString& what) {
 }
 
 QString libzipMessage(zip_error_t* e) {
-    return QString::fromUtf8(zip_error_strerror(e));
+    return QString::fromUtf8(lz().zip_error_strerror(e));
 }
 
 QString libzipMessage(::zip* za) {
-    return QString::fromUtf8(zip_strerror(za));
+    return QString::fromUtf8(lz().zip_strerror(za));
 }
 
 // Copies what the central directory says about entry `from_index` of `from` to entry `index` of
@@ -35,20 +48,21 @@ QString libzipMessage(::zip* za) {
 void copyEntryMetadata(::zip* from, zip_uint64_t fromIndex, ::zip* to, zip_uint64_t index) {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(from, fromIndex, 0, &opsys, &attributes) == 0)
-        zip_file_set_external_attributes(to, index, 0, opsys, attributes);
+    if (lz().zip_file_get_external_attributes(from, fromIndex, 0, &opsys, &attributes) == 0)
+        lz().zip_file_set_external_attributes(to, index, 0, opsys, attributes);
     zip_uint32_t length = 0;
-    if (const char* comment = zip_file_get_comment(from, fromIndex, &length, ZIP_FL_ENC_RAW);
+    if (const char* comment = lz().zip_file_get_comment(from, fromIndex, &length, ZIP_FL_ENC_RAW);
         comment && length > 0)
-        zip_file_set_comment(to, index, comment, zip_uint16_t(length), 0);
+        lz().zip_file_set_comment(to, index, comment, zip_uint16_t(length), 0);
     for (const zip_flags_t where : {zip_flags_t(ZIP_FL_LOCAL), zip_flags_t(ZIP_FL_CENTRAL)}) {
-        const zip_int16_t n = zip_file_extra_fields_count(from, fromIndex, where);
+        const zip_int16_t n = lz().zip_file_extra_fields_count(from, fromIndex, where);
         for (zip_int16_t i = 0; i < n; ++i) {
             zip_uint16_t id = 0, size = 0;
             const zip_uint8_t* data =
-                zip_file_extra_field_get(from, fromIndex, zip_uint16_t(i), &id, &size, where);
+                lz().zip_file_extra_field_get(from, fromIndex, zip_uint16_t(i), &id, &size, where);
             if (data) // refused for fields libzip writes itself, which is fine
-                zip_file_extra_field_set(to, index, id, ZIP_EXTRA_FIELD_NEW, data, size, where);
+                lz().zip_file_extra_field_set(to, index, id, ZIP_EXTRA_FIELD_NEW, data, size,
+                                              where);
         }
     }
 }
@@ -62,15 +76,15 @@ std::optional<zip_int64_t> answerCommon(Source* s, void* data, zip_uint64_t leng
     switch (cmd) {
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
+        lz().zip_stat_init(st);
         st->size = s->size;
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s->error, data, length);
+        return lz().zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
-        zip_error_fini(&s->error);
+        lz().zip_error_fini(&s->error);
         delete s;
         return 0;
     default:
@@ -158,7 +172,7 @@ class AheadOfCompression {
 
 struct ProducedSource {
     ProducedSource(Producer* p, zip_uint64_t n) : producer(p), size(n), ahead(p) {
-        zip_error_init(&error);
+        lz().zip_error_init(&error);
     }
 
     Producer* producer;
@@ -172,7 +186,7 @@ struct ProducedSource {
 
     zip_int64_t fail(const XlsxError& why) {
         producer->failure = why;
-        zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+        lz().zip_error_set(&error, ZIP_ER_INTERNAL, 0);
         return -1;
     }
 
@@ -211,11 +225,11 @@ struct ProducedSource {
             s->ahead.stop();
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            return lz().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                       ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                       ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            lz().zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -223,9 +237,9 @@ struct ProducedSource {
 
 zip_source_t* producedSource(::zip* za, Producer* producer, qint64 size) {
     auto* state = new ProducedSource(producer, zip_uint64_t(size));
-    zip_source_t* src = zip_source_function(za, &ProducedSource::callback, state);
+    zip_source_t* src = lz().zip_source_function(za, &ProducedSource::callback, state);
     if (!src) {
-        zip_error_fini(&state->error);
+        lz().zip_error_fini(&state->error);
         delete state;
     }
     return src;
@@ -242,7 +256,7 @@ struct SinkSource {
     // Moves `position` as libzip's seek arguments in `data` say.
     zip_int64_t seek(zip_uint64_t* position, void* data, zip_uint64_t length) {
         const zip_int64_t at =
-            zip_source_seek_compute_offset(*position, size, data, length, &error);
+            lz().zip_source_seek_compute_offset(*position, size, data, length, &error);
         if (at < 0)
             return -1;
         *position = zip_uint64_t(at);
@@ -260,7 +274,7 @@ struct SinkSource {
         case ZIP_SOURCE_WRITE:
             if (!s->sink.writeAt(qint64(s->writeAt), static_cast<const char*>(data),
                                  qint64(length))) {
-                zip_error_set(&s->error, ZIP_ER_WRITE, errno);
+                lz().zip_error_set(&s->error, ZIP_ER_WRITE, errno);
                 return -1;
             }
             s->writeAt += length;
@@ -274,7 +288,7 @@ struct SinkSource {
         case ZIP_SOURCE_COMMIT_WRITE:
             // An archive written again over a longer one must not keep the old one's end.
             if (!s->sink.truncate(qint64(s->size))) {
-                zip_error_set(&s->error, ZIP_ER_WRITE, errno);
+                lz().zip_error_set(&s->error, ZIP_ER_WRITE, errno);
                 return -1;
             }
             return 0;
@@ -290,7 +304,7 @@ struct SinkSource {
             const qint64 got =
                 n ? s->sink.readAt(qint64(s->readAt), static_cast<char*>(data), qint64(n)) : 0;
             if (got < 0) {
-                zip_error_set(&s->error, ZIP_ER_READ, errno);
+                lz().zip_error_set(&s->error, ZIP_ER_READ, errno);
                 return -1;
             }
             s->readAt += zip_uint64_t(got);
@@ -302,14 +316,14 @@ struct SinkSource {
         case ZIP_SOURCE_TELL:
             return zip_int64_t(s->readAt);
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
+            return lz().zip_source_make_command_bitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                 ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                 ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
                 ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
                 ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
         default:
-            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            lz().zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -317,10 +331,10 @@ struct SinkSource {
     // A new source over `sink`, which holds `size` bytes already (0 for a new archive).
     static zip_source_t* over(Sink& sink, zip_uint64_t size, zip_error_t* error) {
         auto* state = new SinkSource{sink, size, 0, 0, {}};
-        zip_error_init(&state->error);
-        zip_source_t* src = zip_source_function_create(&SinkSource::callback, state, error);
+        lz().zip_error_init(&state->error);
+        zip_source_t* src = lz().zip_source_function_create(&SinkSource::callback, state, error);
         if (!src) {
-            zip_error_fini(&state->error);
+            lz().zip_error_fini(&state->error);
             delete state;
         }
         return src;
@@ -333,36 +347,37 @@ struct SinkSource {
 zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
                          zip_int64_t* entries, QString* why) {
     zip_error_t ze;
-    zip_error_init(&ze);
+    lz().zip_error_init(&ze);
     zip_source_t* src = SinkSource::over(out, 0, &ze);
-    ::zip* za = src ? zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
+    ::zip* za = src ? lz().zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
     if (!za) {
         *why = libzipMessage(&ze);
-        zip_error_fini(&ze);
+        lz().zip_error_fini(&ze);
         if (src)
-            zip_source_free(src);
+            lz().zip_source_free(src);
         return -1;
     }
-    zip_error_fini(&ze);
-    zip_source_keep(src); // survive zip_close so the written length can be asked
+    lz().zip_error_fini(&ze);
+    lz().zip_source_keep(src); // survive zip_close so the written length can be asked
     const auto source =
-        std::unique_ptr<zip_source_t, decltype(&zip_source_free)>(src, &zip_source_free);
+        std::unique_ptr<zip_source_t, decltype(lz().zip_source_free)>(src, lz().zip_source_free);
     const auto failed = [&] {
         *why = libzipMessage(za);
-        zip_discard(za);
+        lz().zip_discard(za);
         return -1;
     };
     const auto addData = [&](const char* name, const Edit& edit, zip_flags_t flags) {
-        zip_source_t* part = edit.producer
-                                 ? producedSource(za, edit.producer, edit.size)
-                                 : zip_source_buffer(za, edit.data.data(), edit.data.size(), 0);
-        const zip_int64_t index = part ? zip_file_add(za, name, part, flags) : -1;
+        zip_source_t* part =
+            edit.producer ? producedSource(za, edit.producer, edit.size)
+                          : lz().zip_source_buffer(za, edit.data.data(), edit.data.size(), 0);
+        const zip_int64_t index = part ? lz().zip_file_add(za, name, part, flags) : -1;
         if (index < 0) {
             if (part)
-                zip_source_free(part);
+                lz().zip_source_free(part);
             return zip_int64_t(-1);
         }
-        if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0)
+        if (lz().zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) <
+            0)
             return zip_int64_t(-1);
         return index;
     };
@@ -371,15 +386,15 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
     for (const Edit& e : edits)
         if (e.op != Edit::Op::Add)
             byIndex[e.index] = &e;
-    const zip_int64_t count = from ? zip_get_num_entries(from, 0) : 0;
+    const zip_int64_t count = from ? lz().zip_get_num_entries(from, 0) : 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto edit = byIndex.find(int(i));
         if (edit != byIndex.end() && edit->second->op == Edit::Op::Remove)
             continue;
-        const char* name = zip_get_name(from, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char* name = lz().zip_get_name(from, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!name) {
             *why = libzipMessage(from);
-            zip_discard(za);
+            lz().zip_discard(za);
             return -1;
         }
         zip_int64_t index = -1;
@@ -387,10 +402,10 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
             index = addData(name, *edit->second, ZIP_FL_ENC_GUESS);
         } else {
             zip_source_t* part =
-                zip_source_zip(za, from, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
-            index = part ? zip_file_add(za, name, part, ZIP_FL_ENC_GUESS) : -1;
+                lz().zip_source_zip(za, from, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
+            index = part ? lz().zip_file_add(za, name, part, ZIP_FL_ENC_GUESS) : -1;
             if (index < 0 && part)
-                zip_source_free(part);
+                lz().zip_source_free(part);
         }
         if (index < 0)
             return failed();
@@ -401,16 +416,16 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
             return failed();
     if (from) {
         int length = 0;
-        if (const char* comment = zip_get_archive_comment(from, &length, ZIP_FL_ENC_RAW);
+        if (const char* comment = lz().zip_get_archive_comment(from, &length, ZIP_FL_ENC_RAW);
             comment && length > 0)
-            zip_set_archive_comment(za, comment, zip_uint16_t(length));
+            lz().zip_set_archive_comment(za, comment, zip_uint16_t(length));
     }
-    *entries = zip_get_num_entries(za, 0);
-    if (zip_close(za) < 0)
+    *entries = lz().zip_get_num_entries(za, 0);
+    if (lz().zip_close(za) < 0)
         return failed();
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    lz().zip_stat_init(&st);
+    if (lz().zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
         *why = QStringLiteral("cannot size the written archive");
         return -1;
     }
@@ -420,16 +435,16 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
 // Opens an archive in memory read-only; nullptr with a message on failure.
 ::zip* openReadOnly(const QByteArray& archive, int flags, QString* why) {
     zip_error_t ze;
-    zip_error_init(&ze);
+    lz().zip_error_init(&ze);
     zip_source_t* src =
-        zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
-    ::zip* za = src ? zip_open_from_source(src, ZIP_RDONLY | flags, &ze) : nullptr;
+        lz().zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
+    ::zip* za = src ? lz().zip_open_from_source(src, ZIP_RDONLY | flags, &ze) : nullptr;
     if (!za) {
         *why = libzipMessage(&ze);
         if (src)
-            zip_source_free(src);
+            lz().zip_source_free(src);
     }
-    zip_error_fini(&ze);
+    lz().zip_error_fini(&ze);
     return za;
 }
 
@@ -437,10 +452,12 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
 
 Reader::~Reader() {
     if (archive_)
-        zip_discard(archive_);
+        lz().zip_discard(archive_);
 }
 
 bool Reader::open(const QByteArray& archive, XlsxError* error) {
+    if (!loadLibrary(error))
+        return false;
     if (archive.size() > kMaxArchiveBytes) {
         *error = {XlsxError::Kind::TooLarge, QStringLiteral("archive larger than the limit")};
         return false;
@@ -452,14 +469,14 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
         return false;
     }
 
-    const zip_int64_t n = zip_get_num_entries(archive_, 0);
+    const zip_int64_t n = lz().zip_get_num_entries(archive_, 0);
     if (n < 0 || n > kMaxEntries) {
         *error = {XlsxError::Kind::TooLarge, QStringLiteral("%1 entries in the archive").arg(n)};
         return false;
     }
     names_.reserve(n);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char* raw = zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* raw = lz().zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         names_.append(raw ? QString::fromUtf8(raw) : QString());
     }
     // Part names ignore case, so two entries whose names differ only in case (or not at all)
@@ -481,8 +498,9 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
 
 qint64 Reader::declaredSize(int index) const {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    lz().zip_stat_init(&st);
+    if (lz().zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
         return 0;
     return qint64(st.size);
 }
@@ -504,7 +522,7 @@ bool Reader::count(int index, qint64 bytes) {
 
 EntryStream::~EntryStream() {
     if (file_)
-        zip_fclose(file_);
+        lz().zip_fclose(file_);
 }
 
 bool EntryStream::next(std::string_view* piece, XlsxError* error) {
@@ -514,25 +532,25 @@ bool EntryStream::next(std::string_view* piece, XlsxError* error) {
         return true;
     if (!file_) {
         zip_stat_t st;
-        zip_stat_init(&st);
+        lz().zip_stat_init(&st);
         // The header's size is only used to reject early; the real check counts inflated bytes.
-        if (zip_stat_index(reader_.archive_, zip_uint64_t(index_), 0, &st) == 0 &&
+        if (lz().zip_stat_index(reader_.archive_, zip_uint64_t(index_), 0, &st) == 0 &&
             (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxEntryBytes)) {
             *error = {XlsxError::Kind::TooLarge,
                       entry + QStringLiteral(": inflates beyond the limit")};
             return false;
         }
-        file_ = zip_fopen_index(reader_.archive_, zip_uint64_t(index_), 0);
+        file_ = lz().zip_fopen_index(reader_.archive_, zip_uint64_t(index_), 0);
         if (!file_) {
             *error = damaged(entry + QStringLiteral(": ") + libzipMessage(reader_.archive_));
             return false;
         }
         buffer_.resize(64 * 1024);
     }
-    const zip_int64_t got = zip_fread(file_, buffer_.data(), buffer_.size());
+    const zip_int64_t got = lz().zip_fread(file_, buffer_.data(), buffer_.size());
     if (got < 0) {
-        *error =
-            damaged(entry + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file_)));
+        *error = damaged(entry + QStringLiteral(": ") +
+                         QString::fromUtf8(lz().zip_file_strerror(file_)));
         return false;
     }
     size_ += got;
@@ -590,12 +608,14 @@ qint64 BytesSink::readAt(qint64 offset, char* data, qint64 size) {
 }
 
 bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out, XlsxError* error) {
+    if (!loadLibrary(error))
+        return false;
     QString why;
     ::zip* from = openReadOnly(archive, 0, &why);
     zip_int64_t expected = 0;
     const zip_int64_t length = from ? writeArchive(from, edits, out, &expected, &why) : -1;
     if (from)
-        zip_discard(from);
+        lz().zip_discard(from);
     if (length < 0) {
         for (const Edit& e : edits)
             if (e.producer && e.producer->failure) {
@@ -607,15 +627,15 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out,
     }
     // Check the result is a sound archive with the expected entries before anyone saves it.
     zip_error_t ze;
-    zip_error_init(&ze);
+    lz().zip_error_init(&ze);
     zip_source_t* src = SinkSource::over(out, zip_uint64_t(length), &ze);
-    ::zip* check = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    ::zip* check = src ? lz().zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
     if (!check && src)
-        zip_source_free(src);
-    zip_error_fini(&ze);
-    const bool sound = check && zip_get_num_entries(check, 0) == expected;
+        lz().zip_source_free(src);
+    lz().zip_error_fini(&ze);
+    const bool sound = check && lz().zip_get_num_entries(check, 0) == expected;
     if (check)
-        zip_discard(check);
+        lz().zip_discard(check);
     if (!sound) {
         *error = damaged(QStringLiteral("the rewritten archive did not verify"));
         return false;
@@ -624,6 +644,8 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out,
 }
 
 QByteArray build(const std::vector<std::pair<QString, std::string>>& entries) {
+    if (!libzip())
+        return {};
     std::vector<Edit> edits;
     edits.reserve(entries.size());
     for (const auto& [name, data] : entries)
