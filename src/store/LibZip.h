@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <zip.h>
 
 // libzip, loaded the first time a workbook is opened rather than linked: it brings libcrypto and
@@ -56,7 +58,12 @@ struct LibZip {
 #undef WAKUMOKO_LIBZIP_POINTER
 };
 
-// The library, loaded on the first call; null if it cannot be, with the reason in `why`.
+// The library the store uses, loaded on the first call; null if it cannot be, with the reason
+// in `why`.
 const LibZip* libzip(QString* why = nullptr);
+
+// Loads libzip from `file`: its functions, or nothing (and the reason in `why`) where the file
+// cannot be loaded or lacks one of them.
+std::optional<LibZip> loadLibZip(const char* file, QString* why);
 
 } // namespace store::zip
