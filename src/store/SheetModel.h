@@ -45,12 +45,14 @@ QString stringItemText(const pugi::xml_node& item);
 // formula.
 bool dropCachedResults(pugi::xml_node row);
 
+// How much of a big list is parsed at once: the trees built stay small, and the first chunk
+// holds thousands of rows.
 constexpr size_t kChunkBytes = size_t(256) << 10;
 
 // A big list of a part (the rows of a worksheet, the items of the shared strings) that is never
-// held whole: it is read as a stream, checked a chunk of about a megabyte at a time, and only
-// the first chunk's text is kept, since the few items the store uses stand at the start.
-// Items further on are found by reading the part again.
+// held whole: it is read as a stream, checked a chunk (kChunkBytes) at a time, and only the
+// first chunk's text is kept, since the few items the store uses stand at the start. Items
+// further on are found by reading the part again.
 class StreamedList {
   public:
     StreamedList(std::vector<std::string> path, std::string item)
@@ -67,7 +69,6 @@ class StreamedList {
     // Of the whole part, and its number of items, once complete.
     qint64 textSize() const { return textSize_; }
     size_t count() const { return count_; }
-    const QString& name() const { return name_; }
     // The path's elements as the part names them, once the list was found.
     const std::vector<std::string>& pathTags() const { return pathTags_; }
 
