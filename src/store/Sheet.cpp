@@ -186,13 +186,6 @@ bool dropCachedResults(pugi::xml_node row) {
 
 namespace {
 
-// Feeds a reader the pieces of a stream.
-std::function<bool(std::string_view, bool, XlsxError*)> into(xml::ListReader& reader) {
-    return [&reader](std::string_view piece, bool last, XlsxError* error) {
-        return reader.feed(piece, last, error);
-    };
-}
-
 int rowNumberOf(std::string_view startTag, int previous) {
     const std::string r(xml::tagAttribute(startTag, "r"));
     const int number = parseInt(r.c_str(), kMaxRow);
@@ -250,12 +243,11 @@ bool StreamedList::load(zip::Reader& zip, int index, const QString& name, bool f
         return !damaged && !firstChunkOnly;
     };
     textSize_ = 0;
-    const auto feed = into(list);
     const bool read = zip.stream(
         index,
         [&](std::string_view piece, bool last, XlsxError* e) {
             textSize_ += qint64(piece.size());
-            return feed(piece, last, e);
+            return list.feed(piece, last, e);
         },
         error);
     pathTags_ = list.pathTags();
@@ -310,7 +302,11 @@ bool StreamedList::stream(const xml::ListReader::Text& outside,
     list.outside = outside;
     list.between = between;
     list.item = item;
-    return zip_->stream(index_, into(list), error) || list.stopped();
+    const bool read = zip_->stream(
+        index_,
+        [&](std::string_view piece, bool last, XlsxError* e) { return list.feed(piece, last, e); },
+        error);
+    return read || list.stopped();
 }
 
 // --- Writing a worksheet again -----------------------------------------------------------------
@@ -340,16 +336,11 @@ bool SheetWriter::start(XlsxError* error) {
             tail_.clear();
         nextNew_ = model_->newRows.begin();
     }
-    const auto fail = [this](const XlsxError& e) {
-        failure_ = e;
-        failed_ = true;
-        return false;
-    };
-    reader_->outside = [this, fail](std::string_view text) {
+    reader_->outside = [this](std::string_view text) {
         if (model_ && (!rawTail_ || !reader_->found())) // the skeleton stands in for it
             return true;
-        if (!flushRaw(&failure_))
-            return fail(failure_);
+        if (!flushRawInCallback())
+            return false;
         if (model_ && tailText_.empty())
             putNewRowsBefore(kMaxRow + 1);
         out_->append(text);
@@ -361,11 +352,11 @@ bool SheetWriter::start(XlsxError* error) {
         raw_.append(text);
         return true;
     };
-    reader_->item = [this, fail](std::string_view text, std::string_view tag) {
+    reader_->item = [this](std::string_view text, std::string_view tag) {
         const size_t k = ordinal_++;
         const int number = previous_ = rowNumberOf(tag, previous_);
-        const auto parsed =
-            model_ ? model_->parsedRows.find(k) : decltype(model_->parsedRows.end()){};
+        const auto parsed = model_ ? model_->parsedRows.find(k)
+                                   : std::map<size_t, pugi::xml_node>::const_iterator();
         const bool isParsed = model_ && parsed != model_->parsedRows.end();
         // New rows go before the first row with a greater number, as a spreadsheet keeps them
         // (that row is the first of its number, too).
@@ -373,10 +364,10 @@ bool SheetWriter::start(XlsxError* error) {
             model_ && nextNew_ != model_->newRows.end() && nextNew_->first < number;
         if (!isParsed && !newBefore) {
             raw_.append(text);
-            return raw_.size() < kChunkBytes || flushRaw(&failure_) || fail(failure_);
+            return raw_.size() < kChunkBytes || flushRawInCallback();
         }
-        if (!flushRaw(&failure_))
-            return fail(failure_);
+        if (!flushRawInCallback())
+            return false;
         if (newBefore)
             putNewRowsBefore(number);
         if (isParsed)
@@ -386,6 +377,12 @@ bool SheetWriter::start(XlsxError* error) {
         return true;
     };
     return true;
+}
+
+// flushRaw() for the reader's callbacks, which can only keep a failure for later.
+bool SheetWriter::flushRawInCallback() {
+    failed_ = !flushRaw(&failure_);
+    return !failed_;
 }
 
 void SheetWriter::put(pugi::xml_node row) {
@@ -476,6 +473,41 @@ bool SheetWriter::produce(std::string* out, bool* ended, XlsxError* error) {
     return true;
 }
 
+bool SheetWriter::learnSize(qint64* size, XlsxError* error) {
+    if (!model_ || model_->formulaInRows) // rows nobody touched lose their cached results too
+        return measure(size, error);
+    const SheetModel& m = *model_;
+    std::string head, tail;
+    if (!m.skeletonAroundRows(&head, &tail, error))
+        return false;
+    anyFormula_ = false;
+    if (!m.sheetData) { // the skeleton alone
+        *size = qint64(head.size());
+        return true;
+    }
+    // The part's text with the skeleton and the rows read replaced; rows not read are taken
+    // to hold no formula, which producing makes sure of as it goes.
+    strict_ = !m.wholeRead;
+    qint64 n = (m.wholeRead ? m.rows.textSize() : m.declaredSize) - m.outsideSize +
+               qint64(head.size()) + (m.rawTail ? 0 : qint64(tail.size()));
+    std::string text;
+    const auto count = [&](pugi::xml_node row) {
+        if (dropCached_ && dropCachedResults(row))
+            anyFormula_ = true;
+        text.clear();
+        xml::appendNode(row, &text);
+        n += qint64(text.size());
+    };
+    for (const auto& [k, row] : m.parsedRows) {
+        n -= qint64(m.parsedTextSize.at(k));
+        count(row);
+    }
+    for (const auto& [number, row] : m.newRows)
+        count(row);
+    *size = n;
+    return true;
+}
+
 bool SheetWriter::measure(qint64* size, XlsxError* error) {
     *size = 0;
     strict_ = false;
@@ -519,7 +551,7 @@ bool SheetModel::indexRows(bool firstChunkOnly, std::string* skeleton, XlsxError
         previous = number;
         numbers.push_back(number);
     };
-    // Whether any row holds a formula, looked for only where the text may hold one.
+    // Whether any row holds a formula, looked for in the trees built to check the rows.
     formulaInRows = false;
     const auto lookForFormulas = [&](pugi::xml_node wrapper) {
         for (pugi::xml_node row = wrapper.first_child(); row && !formulaInRows;
@@ -731,47 +763,6 @@ bool SheetModel::skeletonAroundRows(std::string* head, std::string* tail, XlsxEr
     }
     *head = skeleton.substr(0, at);
     *tail = skeleton.substr(at + marker.size());
-    return true;
-}
-
-bool SheetModel::predictWriter(SheetWriter& writer, qint64* size, bool* anyFormula,
-                               XlsxError* error) const {
-    if (formulaInRows) {
-        // Rows nobody touched lose their cached results too, which only producing shows.
-        if (!writer.measure(size, error))
-            return false;
-        *anyFormula = writer.anyFormula();
-        return true;
-    }
-    std::string head, tail;
-    if (!skeletonAroundRows(&head, &tail, error))
-        return false;
-    *anyFormula = false;
-    if (!sheetData) { // the skeleton alone
-        *size = qint64(head.size());
-        return true;
-    }
-    // The part's text with the skeleton and the rows read replaced; the rows not read are
-    // taken to hold no formula, which the writer makes sure of as it goes.
-    writer.strict_ = !wholeRead;
-    qint64 n = (wholeRead ? rows.textSize() : declaredSize) - outsideSize + qint64(head.size());
-    if (!rawTail)
-        n += qint64(tail.size());
-    std::string text;
-    const auto count = [&](pugi::xml_node row) {
-        if (dropCachedResults(row))
-            *anyFormula = true;
-        text.clear();
-        xml::appendNode(row, &text);
-        n += qint64(text.size());
-    };
-    for (const auto& [k, row] : parsedRows) {
-        n -= qint64(parsedTextSize.at(k));
-        count(row);
-    }
-    for (const auto& [number, row] : newRows)
-        count(row);
-    *size = n;
     return true;
 }
 

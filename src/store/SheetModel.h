@@ -111,6 +111,11 @@ class SheetWriter : public zip::Producer {
     bool start(XlsxError* error) override;
     bool produce(std::string* out, bool* ended, XlsxError* error) override;
 
+    // Its size, which the archive needs before compressing, and anyFormula(): worked out from
+    // the model where the rows it read hold no formula, else learnt by producing it once. Where
+    // rows were not read, producing then fails with metFormula() if one of them holds a
+    // formula after all.
+    bool learnSize(qint64* size, XlsxError* error);
     // Produces it all once, to learn its size and whether it holds a formula.
     bool measure(qint64* size, XlsxError* error);
     bool anyFormula() const { return anyFormula_; }
@@ -118,8 +123,8 @@ class SheetWriter : public zip::Producer {
     bool metFormula() const { return metFormula_; }
 
   private:
-    friend struct SheetModel;
     bool flushRaw(XlsxError* error);
+    bool flushRawInCallback();
     void put(pugi::xml_node row);
     void putNewRowsBefore(int number);
 
@@ -187,10 +192,6 @@ struct SheetModel {
     // The worksheet's text with the edits made, as a stream; with `dropCached`, every formula
     // loses its cached result.
     std::unique_ptr<SheetWriter> writer(bool dropCached) const;
-    // The size of what `writer` (from writer(true)) produces and whether it holds a formula,
-    // worked out without producing it where the rows read hold no formula. Where rows were not
-    // read, the writer fails with metFormula() if one of them holds a formula after all.
-    bool predictWriter(SheetWriter& writer, qint64* size, bool* anyFormula, XlsxError* error) const;
 
   private:
     friend class SheetWriter;

@@ -499,7 +499,7 @@ bool Workbook::Impl::dropCachedFormulaValues(
         auto writer =
             std::make_unique<detail::SheetWriter>(zip, index, zip.name(index), nullptr, true);
         qint64 size = 0;
-        if (!writer->measure(&size, error))
+        if (!writer->learnSize(&size, error))
             return false;
         if (!writer->anyFormula())
             continue;
@@ -652,21 +652,20 @@ bool Workbook::save(zip::Sink& out, XlsxError* error) {
     if (!w.applyQuotePrefixes(error) || !w.updateCalcChain(error))
         return false;
     w.updateDimension();
-    // The worksheets are written as they are compressed, so their sizes must be known first:
-    // worked out for the active one where possible, else learnt by producing them once.
+    // The worksheets are written as they are compressed, so their sizes must be known first.
     std::vector<std::unique_ptr<detail::SheetWriter>> writers;
     writers.push_back(m.writer(true));
     detail::SheetWriter& sheetWriter = *writers.front();
     qint64 sheetSize = 0;
-    bool anyFormula = false, otherFormulas = false;
+    bool otherFormulas = false;
     std::vector<zip::Edit> otherSheets;
-    if (!m.predictWriter(sheetWriter, &sheetSize, &anyFormula, error) ||
+    if (!sheetWriter.learnSize(&sheetSize, error) ||
         !w.dropCachedFormulaValues(&otherSheets, &writers, &otherFormulas, error))
         return false;
-    std::vector<zip::Edit> additions = std::move(w.additions);
+    const std::vector<zip::Edit> additions = std::move(w.additions);
     w.additions.clear();
-    for (;;) {
-        if (hadCalcChain || anyFormula || otherFormulas)
+    const auto write = [&] {
+        if (hadCalcChain || sheetWriter.anyFormula() || otherFormulas)
             w.requestFullRecalc();
         std::vector<zip::Edit> edits = otherSheets;
         edits.push_back(
@@ -676,16 +675,13 @@ bool Workbook::save(zip::Sink& out, XlsxError* error) {
                 edits.push_back(
                     {zip::Edit::Op::Replace, part->index, part->name, xml::serialize(part->doc)});
         edits.insert(edits.end(), additions.begin(), additions.end());
-        if (zip::patch(w.archive, edits, out, error))
-            return true;
-        // Rows past those read held a formula, whose cached result goes: produce the sheet
-        // once to learn its size, and write it all again.
-        if (!sheetWriter.metFormula())
-            return false;
-        if (!sheetWriter.measure(&sheetSize, error))
-            return false;
-        anyFormula = true;
-    }
+        return zip::patch(w.archive, edits, out, error);
+    };
+    if (write())
+        return true;
+    // Rows past those read held a formula, whose cached result goes: produce the sheet once
+    // to learn its size, and write it all again.
+    return sheetWriter.metFormula() && sheetWriter.measure(&sheetSize, error) && write();
 }
 
 QByteArray Workbook::freshArchive() {

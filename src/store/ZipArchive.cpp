@@ -528,18 +528,16 @@ EntryStream::~EntryStream() {
 bool EntryStream::next(std::string_view* piece, XlsxError* error) {
     *piece = {};
     const QString& entry = reader_.names_[index_];
+    const auto tooLarge = [&] {
+        *error = {XlsxError::Kind::TooLarge, entry + QStringLiteral(": inflates beyond the limit")};
+        return false;
+    };
     if (ended_)
         return true;
     if (!file_) {
-        zip_stat_t st;
-        lz().zip_stat_init(&st);
         // The header's size is only used to reject early; the real check counts inflated bytes.
-        if (lz().zip_stat_index(reader_.archive_, zip_uint64_t(index_), 0, &st) == 0 &&
-            (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxEntryBytes)) {
-            *error = {XlsxError::Kind::TooLarge,
-                      entry + QStringLiteral(": inflates beyond the limit")};
-            return false;
-        }
+        if (reader_.declaredSize(index_) > kMaxEntryBytes)
+            return tooLarge();
         file_ = lz().zip_fopen_index(reader_.archive_, zip_uint64_t(index_), 0);
         if (!file_) {
             *error = damaged(entry + QStringLiteral(": ") + libzipMessage(reader_.archive_));
@@ -554,10 +552,8 @@ bool EntryStream::next(std::string_view* piece, XlsxError* error) {
         return false;
     }
     size_ += got;
-    if (!reader_.count(index_, size_)) {
-        *error = {XlsxError::Kind::TooLarge, entry + QStringLiteral(": inflates beyond the limit")};
-        return false;
-    }
+    if (!reader_.count(index_, size_))
+        return tooLarge();
     ended_ = got == 0;
     *piece = std::string_view(buffer_.data(), size_t(got));
     return true;
