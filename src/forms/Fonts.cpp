@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,11 @@ const Substitute kSubstitutes[] = {
     {"ＤＦＰPOP体", {"SetoFont", "YOzAF", "IPAPGothic"}},
     {"ＤＦＰ特太ゴシック体", {"Noto Sans CJK JP", "IPAPGothic"}, QFont::Black},
 };
+
+// How far below the interface thread the preparing thread runs: far enough
+// that waking threads take its core at once, not so far that a machine busy
+// with other programs starves it while the interface thread waits for it.
+constexpr int kPreparingNice = 10;
 
 const QStringList kLastResort = {"IPAPGothic", "IPAGothic", "Droid Sans Fallback"};
 
@@ -127,6 +134,14 @@ void prepareFonts(void (*then)()) {
         auto done = std::make_shared<std::promise<void>>();
         fontConfiguration() = done->get_future().share();
         std::thread([done, then] {
+            // This thread only prepares, and must not take a processor from
+            // the interface thread and the display server while the
+            // application connects: that is a long run of short round trips
+            // between them, each slowed by a thread that keeps a core busy.
+            // Niced, it runs on what they leave idle and still ends before the
+            // first font is resolved. Threads it starts inherit the nice
+            // value (on Linux it belongs to the thread, not the process).
+            setpriority(PRIO_PROCESS, gettid(), kPreparingNice);
             // Fontconfig is the library Qt's GUI module resolves fonts with
             // and is loaded with it; the game does not link it, so it is
             // found among the loaded libraries. Where Qt uses another font
