@@ -63,6 +63,23 @@ std::shared_future<void>& fontConfiguration() {
     return reading;
 }
 
+// Ready once the application object exists, and with it the connection to
+// the display: set from the application's constructor, after the round trips
+// that connect it.
+std::shared_future<void> applicationConnected() {
+    static std::promise<void> connected;
+    static const std::shared_future<void> ready = [] {
+        // Called by every application made from now on, and at once if one
+        // exists; a program may make more than one (the tests do).
+        qAddPreRoutine([] {
+            static std::once_flag once;
+            std::call_once(once, [] { connected.set_value(); });
+        });
+        return connected.get_future().share();
+    }();
+    return ready;
+}
+
 // Whether a face is installed, by the name it is known by in every locale.
 // Fontconfig lists a face by its name in the desktop's language when it has
 // one (IPAPMincho is "IPA P明朝" under a Japanese locale) and knows the other
@@ -133,7 +150,10 @@ void prepareFonts(void (*then)()) {
         // future would wait for the thread when the program ends.
         auto done = std::make_shared<std::promise<void>>();
         fontConfiguration() = done->get_future().share();
-        std::thread([done, then] {
+        // Asked for here, on the interface thread, so that the signal is in
+        // place before the application is made.
+        const std::shared_future<void> connected = applicationConnected();
+        std::thread([done, then, connected] {
             // This thread only prepares, and must not take a processor from
             // the interface thread and the display server while the
             // application connects: that is a long run of short round trips
@@ -150,8 +170,13 @@ void prepareFonts(void (*then)()) {
             if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
                 init();
             done->set_value();
-            if (then)
+            // What follows waits until the application has connected, for the
+            // same reason: then the interface thread is building the first
+            // screen, which keeps it busy rather than waiting on the display.
+            if (then) {
+                connected.wait();
                 then();
+            }
         }).detach();
     });
 }

@@ -18,8 +18,9 @@ namespace forms {
 // possible, before the application object exists; the first font resolved
 // waits for it. The thread runs below the interface thread's priority, so
 // that it uses only what the start leaves idle. `then`, if any, runs on the
-// same thread afterwards: work that would otherwise compete with the interface
-// thread later. Calling it again does nothing.
+// same thread afterwards, once the application object exists: work that would
+// otherwise compete with the interface thread later. Calling it again does
+// nothing.
 void prepareFonts(void (*then)() = nullptr);
 
 // The installed faces to try for a design's font family, best first.
