@@ -78,7 +78,9 @@ TEST(Fonts, PreparingTheConfigurationLateOrTwiceChangesNoFace) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(QRawFont::fromFont(after).familyName(), QStringLiteral("SetoFont"));
 
-    std::future<std::pair<pid_t, int>> seen = preparingThread.get_future();
+    // Once per process, as the preparing is (a repeated run sees the same).
+    static const std::shared_future<std::pair<pid_t, int>> seen =
+        preparingThread.get_future().share();
     ASSERT_EQ(seen.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the work handed to prepareFonts never ran";
     const auto [thread, nice] = seen.get();
