@@ -5,8 +5,8 @@
 //
 //   build/bench/ranking_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "store/Corner.h"
-#include "store/RankingBook.h"
+#include "book/Corner.h"
+#include "book/RankingBook.h"
 
 #include <QTemporaryDir>
 

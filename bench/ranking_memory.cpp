@@ -11,9 +11,9 @@
 //
 //   build/bench/ranking_memory [big|million|small ...]
 
-#include "store/Corner.h"
-#include "store/RankingBook.h"
-#include "store/ZipArchive.h"
+#include "book/Corner.h"
+#include "book/RankingBook.h"
+#include "zip/ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

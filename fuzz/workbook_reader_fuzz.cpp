@@ -7,9 +7,9 @@
 // so that mutations reach the XML instead of dying on the archive's checksums.
 
 #include "ranking/RankingTable.h"
-#include "store/Corner.h"
-#include "store/Xlsx.h"
-#include "store/ZipArchive.h"
+#include "book/Corner.h"
+#include "xlsx/Xlsx.h"
+#include "zip/ZipArchive.h"
 
 #include <cstdint>
 #include <cstdlib>

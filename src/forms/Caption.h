@@ -4,13 +4,13 @@
 // texts and read them back at every step, the same way the ranking store reads
 // scores from cells.
 
-#include "store/Numbers.h"
+#include "text/Numbers.h"
 
 namespace forms {
 
-using store::int16Of;
-using store::str;
-using store::toInt16;
-using store::val;
+using text::int16Of;
+using text::str;
+using text::toInt16;
+using text::val;
 
 } // namespace forms

@@ -3,8 +3,8 @@
 
 #include "forms/Caption.h"
 #include "forms/Runtime.h"
-#include "store/KeptEntries.h"
-#include "store/RankingBook.h"
+#include "book/KeptEntries.h"
+#include "book/RankingBook.h"
 
 namespace ranking {
 

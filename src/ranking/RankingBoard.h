@@ -12,9 +12,9 @@
 #include "forms/Screen.h"
 #include "ranking/Rankings.h"
 #include "ranking/SharedVariables.h"
-#include "store/Corner.h"
-#include "store/Outcome.h"
-#include "store/Places.h"
+#include "book/Corner.h"
+#include "book/Outcome.h"
+#include "book/Places.h"
 
 namespace ranking {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/RankingTable.h"
 
-#include "store/Corner.h"
+#include "book/Corner.h"
 
 namespace ranking {
 

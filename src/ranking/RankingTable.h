@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/Sheet.h"
+#include "xlsx/Sheet.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "ranking/Rankings.h"
 
 #include "forms/Runtime.h"
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 
 #include <QDir>
 

@@ -5,9 +5,9 @@
 // at once, and the entries kept on this computer when a save failed.
 
 #include "ranking/SharedVariables.h"
-#include "store/KeptEntries.h"
-#include "store/Lock.h"
-#include "store/RankingBook.h"
+#include "book/KeptEntries.h"
+#include "os/Lock.h"
+#include "book/RankingBook.h"
 
 #include <QString>
 

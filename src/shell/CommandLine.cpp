@@ -10,7 +10,7 @@
 #include "shell/Game.h"
 #include "shell/Language.h"
 #include "shell/Snapshots.h"
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -7,7 +7,7 @@
 
 #include "forms/TestServices.h"
 #include "shell/Game.h"
-#include "store/Lock.h"
+#include "os/Lock.h"
 
 #include <QEvent>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 
 #include "Harness.h"
 
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 
 #include <QFile>
 #include <QFileInfo>

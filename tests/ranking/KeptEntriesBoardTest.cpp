@@ -5,8 +5,8 @@
 // stays quiet while the workbook still cannot be saved.
 
 #include "shell/ScriptedGame.h"
-#include "store/KeptEntries.h"
-#include "store/RankingBook.h"
+#include "book/KeptEntries.h"
+#include "book/RankingBook.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The workbook path given to the program with --ranking, as the bytes a shell passes: a path
 // that Qt's UTF-8 text cannot carry is refused rather than turned into another path.
 
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QByteArray>

@@ -6,7 +6,7 @@
 #include "OpenpyxlRow.h"
 #include "RequiredTools.h"
 
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // users (child processes that take other user and group ids). They need root and a file system
 // with ACLs, and say so when they are skipped.
 
-#include "store/AtomicFile.h"
-#include "store/RankingBook.h"
+#include "os/AtomicFile.h"
+#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 // died between the save and forgetting), and files that cannot be written or
 // read.
 
-#include "store/KeptEntries.h"
-#include "store/RankingBook.h"
+#include "book/KeptEntries.h"
+#include "book/RankingBook.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // libzip, loaded when a workbook is first opened instead of linked: only a library with every
 // function the store calls will do.
 
-#include "store/LibZip.h"
+#include "zip/LibZip.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // Workbooks that cannot be read, from plain damage to deliberately hostile archives: every call
 // reports ReadFailed naming the file, and the file is left exactly as it was.
 
-#include "store/RankingBook.h"
-#include "store/Xlsx.h"
+#include "book/RankingBook.h"
+#include "xlsx/Xlsx.h"
 #include "store/XlsxTestSupport.h"
-#include "store/ZipArchive.h"
+#include "zip/ZipArchive.h"
 
 #include <QDir>
 #include <QTemporaryDir>

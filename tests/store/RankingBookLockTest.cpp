@@ -3,9 +3,9 @@
 // abandoned, how its holder keeps it, what a copy whose lock was taken over does, names that
 // fit beside long workbook names, and a spreadsheet application's owner file.
 
-#include "store/Lock.h"
-#include "store/OwnerFiles.h"
-#include "store/RankingBook.h"
+#include "os/Lock.h"
+#include "os/OwnerFiles.h"
+#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QDir>

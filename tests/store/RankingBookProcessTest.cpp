@@ -2,9 +2,9 @@
 // The workbook as other processes see it: copies of the game registering at the same moment,
 // and an independent reader (openpyxl) opening what the store wrote.
 
-#include "store/CellText.h"
-#include "store/Corner.h"
-#include "store/RankingBook.h"
+#include "xlsx/CellText.h"
+#include "book/Corner.h"
+#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 // happened.
 
 #include "shell/CommandLine.h"
-#include "store/Corner.h"
-#include "store/Lock.h"
-#include "store/RankingBook.h"
+#include "book/Corner.h"
+#include "os/Lock.h"
+#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer: creating, reading without side effects, locking, and failing safely.
 
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 #include "ranking/RankingTable.h"
 #include "store/XlsxTestSupport.h"
 

@@ -3,7 +3,7 @@
 // into both are read and written, new rows land in order, stale formula results go, and every
 // other cell comes back as it was.
 
-#include "store/Xlsx.h"
+#include "xlsx/Xlsx.h"
 #include "store/XlsxTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // The workbook format at its edges: entries whose names differ only in case, formulas whose
 // cached results go stale once cells change, and temporary files beside the longest names.
 
-#include "store/AtomicFile.h"
-#include "store/RankingBook.h"
-#include "store/Xlsx.h"
+#include "os/AtomicFile.h"
+#include "book/RankingBook.h"
+#include "xlsx/Xlsx.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QDir>

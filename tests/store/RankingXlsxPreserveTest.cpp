@@ -2,8 +2,8 @@
 // A registration rewrites the corner cells of the active sheet and nothing else: other cells,
 // the other sheet, styles, parts and relationships stay as they were.
 
-#include "store/Corner.h"
-#include "store/RankingBook.h"
+#include "book/Corner.h"
+#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // Cell texts and numbers: what goes in comes back out, as string cells that no spreadsheet
 // reads as a formula; and how stored cells of every kind read as text and score.
 
-#include "store/RankingBook.h"
-#include "store/Xlsx.h"
+#include "book/RankingBook.h"
+#include "xlsx/Xlsx.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // The list reader sees a part's text in pieces cut anywhere, as the inflater hands them on: what
 // it finds must not depend on where the cuts fall.
 
-#include "store/XmlScan.h"
+#include "xlsx/XmlScan.h"
 
 #include <gtest/gtest.h>
 

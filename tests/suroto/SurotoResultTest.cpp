@@ -5,7 +5,7 @@
 #include "Harness.h"
 
 #include "forms/Fonts.h"
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 #include "suroto/SurotoGame.h"
 #include "suroto/SurotoResult.h"
 

@@ -5,8 +5,8 @@
 // The entry goes into the corner's top three by score (after entries with an equal score).
 // Exit status 0 when registered, 1 on failure (message on stderr), 2 on bad arguments.
 
-#include "store/Corner.h"
-#include "store/RankingBook.h"
+#include "book/Corner.h"
+#include "book/RankingBook.h"
 
 #include <QCoreApplication>
 #include <QStringList>

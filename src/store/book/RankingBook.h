@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/Corner.h"
-#include "store/Lock.h"
-#include "store/Outcome.h"
-#include "store/Sheet.h"
+#include "book/Corner.h"
+#include "os/Lock.h"
+#include "book/Outcome.h"
+#include "xlsx/Sheet.h"
 
 #include <QString>
 

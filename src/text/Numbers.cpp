@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Numbers.h"
+#include "text/Numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace text {
 
 namespace {
 
@@ -124,4 +124,4 @@ QString str(double value) {
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-} // namespace store
+} // namespace text

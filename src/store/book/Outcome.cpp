@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Outcome.h"
+#include "book/Outcome.h"
 
 #include <QDir>
 

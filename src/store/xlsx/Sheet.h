@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/CellText.h"
+#include "xlsx/CellText.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/CellText.h"
+#include "xlsx/CellText.h"
 
 #include <charconv>
 #include <cmath>

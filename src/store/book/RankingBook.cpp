@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/RankingBook.h"
+#include "book/RankingBook.h"
 
-#include "store/AtomicFile.h"
-#include "store/OwnerFiles.h"
-#include "store/Xlsx.h"
-#include "store/ZipArchive.h"
+#include "os/AtomicFile.h"
+#include "os/OwnerFiles.h"
+#include "xlsx/Xlsx.h"
+#include "zip/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Acl.h"
+#include "os/Acl.h"
 
 #include <algorithm>
 #include <cerrno>

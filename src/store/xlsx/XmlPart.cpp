@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/XmlPart.h"
+#include "xlsx/XmlPart.h"
 
 #include <cstring>
 #include <string_view>

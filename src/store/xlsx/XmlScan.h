@@ -6,7 +6,7 @@
 // of one list through them, and hands each item on whole, so that items can be parsed one at a
 // time or in small chunks, or copied as bytes where nothing changes.
 
-#include "store/XlsxError.h"
+#include "zip/XlsxError.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Sheet.h"
+#include "xlsx/Sheet.h"
 
-#include "store/Numbers.h"
+#include "text/Numbers.h"
 
-#include "store/SheetModel.h"
-#include "store/XmlPart.h"
+#include "xlsx/SheetModel.h"
+#include "xlsx/XmlPart.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +12,10 @@
 #include <cstring>
 
 namespace store {
+
+using text::int16Of;
+using text::str;
+using text::toInt16;
 
 namespace detail {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/XmlScan.h"
+#include "xlsx/XmlScan.h"
 
-#include "store/XmlPart.h"
+#include "xlsx/XmlPart.h"
 
 #include <algorithm>
 #include <cstring>

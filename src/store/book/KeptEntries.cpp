@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/KeptEntries.h"
+#include "book/KeptEntries.h"
 
-#include "store/AtomicFile.h"
-#include "store/CellText.h"
-#include "store/Sheet.h"
+#include "os/AtomicFile.h"
+#include "xlsx/CellText.h"
+#include "xlsx/Sheet.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/LibZip.h"
+#include "zip/LibZip.h"
 
 #include <dlfcn.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Xlsx.h"
+#include "xlsx/Xlsx.h"
 
-#include "store/SheetModel.h"
-#include "store/XmlPart.h"
-#include "store/ZipArchive.h"
+#include "xlsx/SheetModel.h"
+#include "xlsx/XmlPart.h"
+#include "zip/ZipArchive.h"
 
 #include <QSet>
 #include <QUrl>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Places.h"
+#include "book/Places.h"
 
-#include "store/Sheet.h"
+#include "xlsx/Sheet.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // computer both go through it, so that an entry lands where a board would have
 // put it.
 
-#include "store/Corner.h"
+#include "book/Corner.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace store {
+namespace text {
 
 // Reads the number at the start of a text the classic way: blanks (space, tab,
 // line feed) are skipped wherever they stand, then an optional sign, digits, an
@@ -29,4 +29,4 @@ inline qint16 int16Of(QStringView text) {
 // an exponent.
 QString str(double value);
 
-} // namespace store
+} // namespace text

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/AtomicFile.h"
+#include "os/AtomicFile.h"
 
-#include "store/Acl.h"
+#include "os/Acl.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/ZipArchive.h"
+#include "zip/ZipArchive.h"
 
-#include "store/LibZip.h"
+#include "zip/LibZip.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Lock.h"
+#include "os/Lock.h"
 
-#include "store/AtomicFile.h"
+#include "os/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/Sheet.h"
-#include "store/XlsxError.h"
+#include "xlsx/Sheet.h"
+#include "zip/XlsxError.h"
 
 #include <QByteArray>
 #include <QString>

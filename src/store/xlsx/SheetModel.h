@@ -5,9 +5,9 @@
 // edits that the workbook must follow up when it saves (styles, calculation chain, extent),
 // and the stream that writes it again.
 
-#include "store/XlsxError.h"
-#include "store/XmlScan.h"
-#include "store/ZipArchive.h"
+#include "zip/XlsxError.h"
+#include "xlsx/XmlScan.h"
+#include "zip/ZipArchive.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/Corner.h"
-#include "store/Outcome.h"
-#include "store/Places.h"
+#include "book/Corner.h"
+#include "book/Outcome.h"
+#include "book/Places.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/OwnerFiles.h"
+#include "os/OwnerFiles.h"
 
 #include <QDir>
 #include <QFile>
