@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/RankingBoard.h"
 
-#include "forms/Caption.h"
-#include "forms/Runtime.h"
 #include "book/KeptEntries.h"
 #include "book/RankingBook.h"
+#include "forms/Caption.h"
+#include "forms/Runtime.h"
 
 namespace ranking {
 
@@ -50,9 +50,16 @@ void RankingBoard::showRows(const store::Places& places) {
 void ViewBoard::load() {
     // Looking creates nothing, not even a mistyped --ranking path's folders.
     rankings_.openWorkbookToView();
-    const store::Outcome outcome = shared_.book->read(
-        [this](const store::Sheet& sheet) { readRows(store::readPlaces(sheet, corner_)); });
-    if (!outcome.ok()) {
+    // Read off the interface thread; the rows are shown once it is done.
+    store::Places places{};
+    store::Outcome outcome;
+    rankings_.whileReading([&, book = shared_.book] {
+        outcome = book->read(
+            [&](const store::Sheet& sheet) { places = store::readPlaces(sheet, corner_); });
+    });
+    if (outcome.ok()) {
+        readRows(places);
+    } else {
         readRows({});
         message(outcome.message());
     }
@@ -76,11 +83,13 @@ void RegisterBoard::load() {
     store::Outcome outcome;
     for (;;) {
         rankings_.whileSaving([&] {
-            // A kept file that cannot be read is told at start-up; the entry
-            // on hand is saved all the same.
-            kept.load();
             outcome = book->modify(
                 [&](store::Sheet& sheet) {
+                    // Read under the workbook's lock, so that another copy of
+                    // the game saving the same kept entries is seen through.
+                    // A kept file that cannot be read is told at start-up;
+                    // the entry on hand is saved all the same.
+                    kept.load();
                     kept.mergeInto(sheet);
                     read = store::readPlaces(sheet, corner_);
                     placed = read;
@@ -88,7 +97,7 @@ void RegisterBoard::load() {
                     store::writePlaces(sheet, corner_, placed);
                     edited = true;
                 },
-                lockWaitMs);
+                lockWaitMs, [&] { kept.markSaving(); });
             // Should forgetting fail, the saved entries are recognised in the
             // workbook next time and not put in again.
             if (outcome.ok())

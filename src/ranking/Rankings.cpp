@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/Rankings.h"
 
-#include "forms/Runtime.h"
 #include "book/RankingBook.h"
+#include "forms/Runtime.h"
 
 #include <QDir>
 
@@ -14,15 +14,22 @@ Rankings::Rankings(QString path, SharedVariables& shared, forms::Runtime& runtim
       keptFolder_(keptFolder.isEmpty() ? store::KeptEntries::defaultFolder()
                                        : std::move(keptFolder)) {}
 
+std::shared_ptr<store::RankingBook> Rankings::book() const {
+    auto book = std::make_shared<store::RankingBook>(path_, *lockTime_);
+    book->setMemoryFolder(keptFolder_);
+    return book;
+}
+
 void Rankings::openWorkbook() {
-    shared_.book = std::make_shared<store::RankingBook>(path_, *lockTime_);
-    const store::Outcome outcome = shared_.book->open(lockWaitMs_);
+    shared_.book = book();
+    store::Outcome outcome;
+    whileReading([&, book = shared_.book] { outcome = book->open(lockWaitMs_); });
     if (!outcome.ok())
         runtime_.message(outcome.message());
 }
 
 void Rankings::openWorkbookToView() {
-    shared_.book = std::make_shared<store::RankingBook>(path_, *lockTime_);
+    shared_.book = book();
 }
 
 void Rankings::saveKeptEntries() {
@@ -36,9 +43,12 @@ void Rankings::saveKeptEntries() {
             aside = store::KeptEntries::moveAside(loaded.path);
         if (kept.loaded().empty())
             return;
-        const store::Outcome saved =
-            store::RankingBook(path_, *lockTime_)
-                .modify([&](store::Sheet& sheet) { kept.mergeInto(sheet); }, lockWaitMs_);
+        const store::Outcome saved = book()->modify(
+            [&](store::Sheet& sheet) {
+                kept.load();
+                kept.mergeInto(sheet);
+            },
+            lockWaitMs_, [&] { kept.markSaving(); });
         // A failed forget() is harmless: saved entries are recognised in the
         // workbook and not put in again.
         if (saved.ok())
@@ -54,6 +64,10 @@ void Rankings::saveKeptEntries() {
 
 void Rankings::whileSaving(const std::function<void()>& save) {
     runtime_.whileBusy(QStringLiteral("保存しています…"), save);
+}
+
+void Rankings::whileReading(const std::function<void()>& read) {
+    runtime_.whileBusy(QStringLiteral("ランキングを読み込んでいます…"), read);
 }
 
 } // namespace ranking

@@ -4,14 +4,15 @@
 // ranked game or on a view-only board, with any problem shown to the player
 // at once, and the entries kept on this computer when a save failed.
 
-#include "ranking/SharedVariables.h"
 #include "book/KeptEntries.h"
-#include "os/Lock.h"
 #include "book/RankingBook.h"
+#include "os/Lock.h"
+#include "ranking/SharedVariables.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace forms {
 class Runtime;
@@ -55,8 +56,14 @@ class Rankings {
     // while on a stalled share. `save` touches no control or screen, so that
     // it can run while the windows go on painting.
     void whileSaving(const std::function<void()>& save);
+    // The same for reading the workbook.
+    void whileReading(const std::function<void()>& read);
 
   private:
+    // A book for the workbook, remembering where it was seen beside the kept
+    // entries.
+    std::shared_ptr<store::RankingBook> book() const;
+
     QString path_;
     SharedVariables& shared_;
     forms::Runtime& runtime_;

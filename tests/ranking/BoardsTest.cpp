@@ -201,11 +201,19 @@ TEST(RankingBoards, ViewOnlyBoardsShowTheRowsAndLeaveTheFileUntouched) {
 
 TEST(RankingBoards, ViewOnlyBoardReadsAMissingWorkbookAsEmptyAndCreatesNothing) {
     QTemporaryDir dir;
-    const QString missingFolder = dir.filePath(QStringLiteral("typo/ランキング"));
-    Harness h(missingFolder + QStringLiteral("/ランキング.xlsx"));
-    h.open("rentest");
-    EXPECT_EQ(shownRows(h, "rentest"), (Rows{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}));
-    EXPECT_TRUE(h.boxes.messages.isEmpty());
+    // In a folder that is there, a workbook not made yet reads as empty; a
+    // folder that is not there (a typo, a share not connected) is told.
+    for (const bool folderThere : {true, false}) {
+        SCOPED_TRACE(folderThere);
+        const QString folder =
+            dir.filePath(folderThere ? QStringLiteral("lab") : QStringLiteral("typo/ランキング"));
+        ASSERT_TRUE(!folderThere || QDir().mkpath(folder));
+        Harness h(folder + QStringLiteral("/ランキング.xlsx"));
+        h.open("rentest");
+        EXPECT_EQ(shownRows(h, "rentest"), (Rows{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}));
+        EXPECT_EQ(h.boxes.messages.size(), folderThere ? 0 : 1);
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ランキング.xlsx")));
+    }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typo"))));
 }
 

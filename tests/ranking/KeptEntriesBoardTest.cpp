@@ -4,9 +4,9 @@
 // registration that succeeds or the next start puts it in once, and start-up
 // stays quiet while the workbook still cannot be saved.
 
-#include "shell/ScriptedGame.h"
 #include "book/KeptEntries.h"
 #include "book/RankingBook.h"
+#include "shell/ScriptedGame.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,14 +182,22 @@ TEST(KeptEntriesOnBoards, StartUpSavesKeptEntriesAndIsQuietWhileTheWorkbookIsSti
     EXPECT_EQ(g.boxes.messages.size(), 1) << "told once";
 }
 
-TEST(KeptEntriesOnBoards, ASlowSaveSaysItIsSavingAndAQuickOneSaysNothing) {
-    for (const int ms : {2500, 200}) {
-        SCOPED_TRACE(ms);
-        Game g;
-        g.boxes.busyTimes = {ms};
-        g.registerEntry("renrank", kD);
-        EXPECT_EQ(g.boxes.busyBoxes,
-                  ms >= 1000 ? QStringList{QStringLiteral("保存しています…")} : QStringList{});
-        EXPECT_EQ(g.places(Corner::Renda)[0], kD);
-    }
+// Reading and saving the workbook happen as busy work, off the interface thread,
+// so a share that stalls never freezes the window: every piece that takes a
+// second or more shows its box.
+TEST(KeptEntriesOnBoards, EveryWorkbookReadAndSaveIsBusyWork) {
+    Game g;
+    g.boxes.busyTimes = {forms::kBusyBoxAfterMs, forms::kBusyBoxAfterMs, forms::kBusyBoxAfterMs};
+    const QString reading = QStringLiteral("ランキングを読み込んでいます…");
+    const QString saving = QStringLiteral("保存しています…");
+
+    g.registerEntry("renrank", kD);
+    EXPECT_EQ(g.boxes.busyBoxes, (QStringList{reading, saving}));
+    EXPECT_EQ(g.places(Corner::Renda)[0], kD);
+
+    g.boxes.busyBoxes.clear();
+    for (forms::Screen* open : g.rt().openScreens())
+        g.rt().close(*open);
+    g.rt().open(QStringLiteral("rentest"));
+    EXPECT_EQ(g.boxes.busyBoxes, QStringList{reading});
 }

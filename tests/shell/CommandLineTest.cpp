@@ -158,12 +158,12 @@ TEST(CommandLine, AnswersEachCaseOnTheRightStreamWithItsExitStatus) {
     EXPECT_FALSE(QFileInfo::exists(book)); // nothing refused created a workbook
 }
 
-TEST(CommandLine, PrintingTheRankingOfAMissingFolderCreatesNothing) {
+TEST(CommandLine, PrintingTheRankingOfAMissingFolderSaysSoAndCreatesNothing) {
     QTemporaryDir dir;
     const Finished run = runProgram({QStringLiteral("--print-ranking"), QStringLiteral("--ranking"),
                                      dir.filePath(QStringLiteral("typo/r.xlsx"))});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_FALSE(run.out.isEmpty());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typo"))));
 }
 

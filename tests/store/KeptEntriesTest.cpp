@@ -6,11 +6,15 @@
 
 #include "book/KeptEntries.h"
 #include "book/RankingBook.h"
+#include "store/XlsxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
 
 using store::Corner;
 using store::KeptEntries;
@@ -49,8 +53,14 @@ void putPlaces(const QString& workbook, Corner corner, const Places& places) {
 // forgetting them when `forget` is false, as a process killed in between would.
 void saveKept(const QString& folder, const QString& workbook, bool forget = true) {
     KeptEntries kept(folder, workbook);
-    ASSERT_TRUE(kept.load().ok());
-    ASSERT_TRUE(RankingBook(workbook).modify([&](Sheet& s) { kept.mergeInto(s); }).ok());
+    ASSERT_TRUE(RankingBook(workbook)
+                    .modify(
+                        [&](Sheet& s) {
+                            ASSERT_TRUE(kept.load().ok());
+                            kept.mergeInto(s);
+                        },
+                        RankingBook::kDefaultLockWaitMs, [&] { kept.markSaving(); })
+                    .ok());
     if (forget) {
         ASSERT_TRUE(kept.forget().ok());
     }
@@ -155,6 +165,42 @@ TEST(KeptEntries, ADeathBetweenTheSaveAndForgettingPutsNothingInTwice) {
     EXPECT_TRUE(keptPlaces(f.data, f.workbook).empty());
 }
 
+TEST(KeptEntries, AnEntryEqualToOneAlreadyPlacedGoesInAsWell) {
+    Folders f;
+    putPlaces(f.workbook, Corner::Renda, kABC);
+    // The same player with the same score and comment, a second time.
+    ASSERT_TRUE(KeptEntries(f.data, f.workbook).keep(Corner::Renda, {"B", 70, "b"}).ok());
+    saveKept(f.data, f.workbook);
+    EXPECT_EQ(placesIn(f.workbook, Corner::Renda),
+              (Places{{{"A", 100, "a"}, {"B", 70, "b"}, {"B", 70, "b"}}}));
+}
+
+TEST(KeptEntries, ASaveCutShortBeforeTheRenameLeavesTheEntriesToGoInNextTime) {
+    Folders f;
+    putPlaces(f.workbook, Corner::Mole, kABC);
+    ASSERT_TRUE(KeptEntries(f.data, f.workbook).keep(Corner::Mole, {"D", 80, "d"}).ok());
+    // Marked as saving, then the process dies before the workbook is replaced.
+    KeptEntries kept(f.data, f.workbook);
+    EXPECT_THROW(RankingBook(f.workbook)
+                     .modify(
+                         [&](Sheet& s) {
+                             ASSERT_TRUE(kept.load().ok());
+                             kept.mergeInto(s);
+                         },
+                         0,
+                         [&] {
+                             kept.markSaving();
+                             throw std::runtime_error("the process dies here");
+                         }),
+                 std::runtime_error);
+    EXPECT_EQ(placesIn(f.workbook, Corner::Mole), kABC) << "not replaced";
+    ASSERT_EQ(keptPlaces(f.data, f.workbook), (std::vector<Place>{{"D", 80, "d"}}));
+
+    saveKept(f.data, f.workbook);
+    EXPECT_EQ(placesIn(f.workbook, Corner::Mole),
+              (Places{{{"A", 100, "a"}, {"D", 80, "d"}, {"B", 70, "b"}}}));
+}
+
 TEST(KeptEntries, ForgettingLeavesWhatAnotherCopyKeptMeanwhile) {
     Folders f;
     ASSERT_TRUE(KeptEntries(f.data, f.workbook).keep(Corner::Slot, {"D", 8, "d"}).ok());
@@ -201,9 +247,7 @@ TEST(KeptEntries, AFolderThatCannotBeMadeIsAFailureAndADamagedFileMovesAside) {
     const QString path = KeptEntries(f.data, f.workbook).filePath();
     ASSERT_TRUE(QDir().mkpath(f.data));
     for (const QByteArray& damaged :
-         {QByteArray("{\"format\":1,\"entries\":[{\"corner\":\"mole\""), QByteArray("[]"),
-          QByteArray("{\"format\":1,\"entries\":[{\"id\":\"x\",\"corner\":\"golf\",\"name\":\"\","
-                     "\"score\":1,\"comment\":\"\"}]}")}) {
+         {QByteArray("{\"format\":1,\"entries\":[{\"corner\":\"mole\""), QByteArray("[]")}) {
         SCOPED_TRACE(damaged.toStdString());
         {
             QFile file(path);
@@ -227,4 +271,34 @@ TEST(KeptEntries, AFolderThatCannotBeMadeIsAFailureAndADamagedFileMovesAside) {
         ASSERT_TRUE(old.remove());
         ASSERT_TRUE(QFile::remove(path));
     }
+}
+
+TEST(KeptEntries, AnEntryThatIsNotWholeIsSetAsideAloneAndTheOthersLoad) {
+    Folders f;
+    ASSERT_TRUE(KeptEntries(f.data, f.workbook).keep(Corner::Mole, {"D", 1, "d"}).ok());
+    const QString path = KeptEntries(f.data, f.workbook).filePath();
+    QByteArray bytes = store::test::readFile(path);
+    const QByteArray golf = R"({"id":"x","corner":"golf","name":"","score":1,"comment":""},)";
+    bytes.insert(bytes.indexOf('{', bytes.indexOf("entries")), golf);
+    store::test::writeFile(path, bytes);
+
+    EXPECT_EQ(keptPlaces(f.data, f.workbook), (std::vector<Place>{{"D", 1, "d"}}));
+    const QStringList aside = QDir(f.data).entryList({QStringLiteral("*.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(store::test::readFile(QDir(f.data).filePath(aside[0])).contains("golf"));
+    EXPECT_FALSE(store::test::readFile(path).contains("golf"));
+}
+
+TEST(KeptEntries, AKeptFileThatIsNoFileOrFarTooBigIsRefusedWithoutReading) {
+    Folders f;
+    const QString path = KeptEntries(f.data, f.workbook).filePath();
+    ASSERT_TRUE(QDir().mkpath(f.data));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    KeptEntries kept(f.data, f.workbook);
+    EXPECT_EQ(kept.load().reason, Reason::NotAFile);
+    EXPECT_EQ(kept.keep(Corner::Mole, {"D", 1, ""}).reason, Reason::NotAFile);
+    ASSERT_TRUE(QFile::remove(path));
+
+    store::test::writeFile(path, QByteArray(5 << 20, ' '));
+    EXPECT_EQ(kept.load().reason, Reason::FileTooLarge);
 }

@@ -3,9 +3,9 @@
 // abandoned, how its holder keeps it, what a copy whose lock was taken over does, names that
 // fit beside long workbook names, and a spreadsheet application's owner file.
 
+#include "book/RankingBook.h"
 #include "os/Lock.h"
 #include "os/OwnerFiles.h"
-#include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QDir>
@@ -128,10 +128,11 @@ TEST(RankingBookLock, ALockOfAProcessGoneFromThisComputerIsFreeAtOnce) {
     ASSERT_TRUE(QFile::exists(lockPath));
 
     ScriptedTime time;
+    const qint64 start = time.now;
     Lock lock(lockPath, time);
     LockWatch watch;
     EXPECT_EQ(lock.acquire(0, watch), Lock::Result::Held);
-    EXPECT_EQ(time.waits, 0);
+    EXPECT_EQ(time.now - start, Lock::kSettleMs) << "taken at once, then settled";
 }
 
 TEST(RankingBookLock, AHolderWhoseLockWasTakenOverNeitherDeletesItNorReplacesTheWorkbook) {
@@ -151,7 +152,7 @@ TEST(RankingBookLock, AHolderWhoseLockWasTakenOverNeitherDeletesItNorReplacesThe
         },
         0);
     EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
-    EXPECT_EQ(o.reason, Reason::LockBusyElsewhere);
+    EXPECT_EQ(o.reason, Reason::LockTakenOver);
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(readFile(book.lockPath()), foreignLock(1));
@@ -163,11 +164,11 @@ TEST(RankingBookLock, AHolderWhoseLockWasTakenOverNeitherDeletesItNorReplacesThe
     ASSERT_EQ(first.acquire(0, watchFirst), Lock::Result::Held);
     EXPECT_EQ(second.acquire(Lock::kStaleMs - Lock::kPollMs, watchSecond), Lock::Result::Busy);
     clock.now += Lock::kRefreshMs;
-    EXPECT_TRUE(first.keepFresh());
+    EXPECT_TRUE(first.beat());
     EXPECT_EQ(second.acquire(Lock::kStaleMs - Lock::kPollMs, watchSecond), Lock::Result::Busy);
     EXPECT_EQ(second.acquire(Lock::kStaleMs, watchSecond), Lock::Result::Held);
     EXPECT_FALSE(first.stillMine());
-    EXPECT_FALSE(first.keepFresh());
+    EXPECT_FALSE(first.beat());
     EXPECT_TRUE(first.release());
     EXPECT_TRUE(second.stillMine());
     EXPECT_TRUE(second.release());

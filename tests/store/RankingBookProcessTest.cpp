@@ -2,10 +2,10 @@
 // The workbook as other processes see it: copies of the game registering at the same moment,
 // and an independent reader (openpyxl) opening what the store wrote.
 
-#include "xlsx/CellText.h"
 #include "book/Corner.h"
 #include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
+#include "xlsx/CellText.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +25,7 @@ namespace {
 TEST(RankingBookProcesses, SimultaneousRegistrationsThroughTheFileAndALinkToItAllLand) {
     QTemporaryDir dir;
     const QString path = dir.filePath("shared/ranking.xlsx");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
     ASSERT_TRUE(RankingBook(path).open(0).ok());
     QDir(dir.path()).mkdir("other");
     const QString link = dir.filePath("other/link.xlsx");

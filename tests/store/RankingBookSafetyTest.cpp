@@ -4,10 +4,10 @@
 // a sticky folder, something else where the lock file belongs, and the messages that say what
 // happened.
 
-#include "shell/CommandLine.h"
 #include "book/Corner.h"
-#include "os/Lock.h"
 #include "book/RankingBook.h"
+#include "os/Lock.h"
+#include "shell/CommandLine.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QApplication>
@@ -154,6 +154,7 @@ TEST(RankingBookFileSizeLimit, TheProgramsStartUpTurnsTheLimitIntoAMessageInstea
     ASSERT_TRUE(RankingBook(existing).modify([](Sheet& s) { s.setText(2, 2, "もぐら"); }, 0).ok());
     const QByteArray original = readFile(existing);
     const QString fresh = dir.filePath("new/ranking.xlsx");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("new"));
 
     for (const QString& path : {existing, fresh}) {
         SCOPED_TRACE(path.toStdString());

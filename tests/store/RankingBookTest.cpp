@@ -2,12 +2,15 @@
 // The file layer: creating, reading without side effects, locking, and failing safely.
 
 #include "book/RankingBook.h"
+#include "book/KeptEntries.h"
 #include "ranking/RankingTable.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,9 +29,28 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-TEST(RankingBook, MissingWorkbookIsCreatedWithItsFolderAndReadsEmpty) {
+TEST(RankingBook, AMissingFolderIsNeverMadeButTheUsersOwnDataFolder) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("school/pc-room/ranking.xlsx");
+    const QString typo = dir.filePath("school/pc-room/ranking.xlsx");
+    for (const Outcome& o : {RankingBook(typo).open(0), RankingBook(typo).modify([](Sheet&) {}, 0),
+                             RankingBook(typo).read([](const Sheet&) {})}) {
+        EXPECT_EQ(o.reason, Reason::ShareUnreachable);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("school")));
+
+    // The default workbook's folder, the user's own, is made on first use.
+    QStandardPaths::setTestModeEnabled(true);
+    const auto testModeOff = qScopeGuard([] { QStandardPaths::setTestModeEnabled(false); });
+    const QString data = KeptEntries::defaultFolder();
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    EXPECT_TRUE(RankingBook(data + "/ranking.xlsx").open(0).ok());
+    EXPECT_TRUE(QFileInfo::exists(data + "/ranking.xlsx"));
+    EXPECT_TRUE(QDir(data).removeRecursively());
+}
+
+TEST(RankingBook, MissingWorkbookIsCreatedAndReadsEmpty) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
     RankingBook book(path);
     ASSERT_TRUE(book.open().ok());
 

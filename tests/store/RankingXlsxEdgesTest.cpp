@@ -2,10 +2,10 @@
 // The workbook format at its edges: entries whose names differ only in case, formulas whose
 // cached results go stale once cells change, and temporary files beside the longest names.
 
-#include "os/AtomicFile.h"
 #include "book/RankingBook.h"
-#include "xlsx/Xlsx.h"
+#include "os/AtomicFile.h"
 #include "store/XlsxTestSupport.h"
+#include "xlsx/Xlsx.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,7 +184,7 @@ TEST_P(AtomicFileLongNames, TemporaryNamesFitBesideAnyNameTheFileSystemTakes) {
     const long max = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
 
     const QByteArray prefix = AtomicFile::tempPrefix(target);
-    const QByteArray tempName = prefix.mid(prefix.lastIndexOf('/') + 1) + "XXXXXX";
+    const QByteArray tempName = prefix.mid(prefix.lastIndexOf('/') + 1) + "TTTTTTTTTTTTXXXXXX";
     EXPECT_LE(tempName.size(), max);
     EXPECT_TRUE(tempName.startsWith(".ララ")) << "recognisably the workbook's";
     EXPECT_TRUE(QString::fromUtf8(tempName).isValidUtf16());
@@ -200,13 +200,17 @@ TEST_P(AtomicFileLongNames, TemporaryNamesFitBesideAnyNameTheFileSystemTakes) {
         EXPECT_EQ(file.error(), ENAMETOOLONG);
     }
 
-    // A leftover of a killed save goes; the file and anything else stay.
-    const QByteArray leftover = prefix + "Ab3dE9";
+    // Leftovers of killed saves (of this version, tagged, and of earlier ones) and of writers
+    // that lost the lock go; the holder's own file, the workbook and anything else stay.
+    const QByteArray own = prefix + "holdertag123" + "Ab3dE9";
+    const QByteArray leftovers[] = {prefix + "Ab3dE9", prefix + "othertag4567" + "Zz9Yy8"};
     const QByteArray other = QFile::encodeName(dir.filePath(".other.xlsx.Ab3dE9"));
-    for (const QByteArray& name : {leftover, other})
+    for (const QByteArray& name : {own, leftovers[0], leftovers[1], other})
         ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0600));
-    AtomicFile::removeLeftovers(target);
-    EXPECT_NE(::access(leftover.constData(), F_OK), 0);
+    AtomicFile::removeLeftovers(target, "holdertag123");
+    for (const QByteArray& name : leftovers)
+        EXPECT_NE(::access(name.constData(), F_OK), 0) << name.toStdString();
+    EXPECT_EQ(::access(own.constData(), F_OK), 0);
     EXPECT_EQ(::access(other.constData(), F_OK), 0);
     EXPECT_EQ(QFileInfo::exists(target), bytes <= max);
 }

@@ -2,6 +2,7 @@
 #include "book/KeptEntries.h"
 
 #include "os/AtomicFile.h"
+#include "os/Files.h"
 #include "xlsx/CellText.h"
 #include "xlsx/Sheet.h"
 
@@ -20,12 +21,18 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace store {
 
 namespace {
 
 constexpr int kFormat = 1;
+// Far more than the entries of years of failed saves, far less than would take a while to read.
+constexpr qint64 kMaxFileBytes = qint64(4) << 20;
+// The mark of an entry that went into a workbook whose save may have been cut short.
+constexpr char kSaving[] = "saving";
 constexpr int kStaleLockMs = 30000;
 
 Outcome failure(Outcome::Kind kind, Reason reason, const QString& path, const QString& detail) {
@@ -51,58 +58,78 @@ std::optional<Corner> cornerNamed(const QString& key) {
     return std::nullopt;
 }
 
-// What a file of kept entries holds, or why it cannot be read.
-struct Contents {
+// What a file of kept entries holds, or why it cannot be read. Entries that are not whole
+// (edited by hand, written by a newer version) are held apart in `invalid`, so that the others
+// go on being saved while those are set aside for someone to look at.
+} // namespace
+
+struct KeptEntries::Contents {
     QString workbook;
     std::vector<KeptEntries::Entry> entries;
+    QJsonArray invalid;
 };
 
-// Reads `path` into `contents`; a missing file holds nothing.
+namespace {
+
+using Contents = KeptEntries::Contents;
+
+std::optional<KeptEntries::Entry> entryOf(const QJsonObject& o, const QString& path) {
+    const std::optional<Corner> corner = cornerNamed(o.value(QLatin1String("corner")).toString());
+    const QJsonValue score = o.value(QLatin1String("score"));
+    const double number = score.toDouble();
+    const QString id = o.value(QLatin1String("id")).toString();
+    const QJsonValue state = o.value(QLatin1String("state"));
+    if (!corner || !score.isDouble() || !(number >= -32768 && number <= 32767) ||
+        number != std::floor(number) || id.isEmpty() ||
+        !o.value(QLatin1String("name")).isString() ||
+        !o.value(QLatin1String("comment")).isString() ||
+        !(state.isUndefined() || state.toString() == QLatin1String(kSaving)))
+        return std::nullopt;
+    return KeptEntries::Entry{*corner,
+                              {unescapeCellText(o.value(QLatin1String("name")).toString()),
+                               qint16(number),
+                               unescapeCellText(o.value(QLatin1String("comment")).toString())},
+                              id,
+                              path,
+                              !state.isUndefined()};
+}
+
+// Reads `path` into `contents`; a missing file holds nothing. Something other than a regular
+// file, or a file far larger than any number of kept entries makes, is refused at once rather
+// than read: a pipe or a link to a device would hold the game up for good.
 Outcome readContents(const QString& path, Contents* contents) {
     *contents = {};
-    QFile file(path);
-    if (!file.exists())
+    bool missing = false;
+    QByteArray bytes;
+    os::SystemError error;
+    if (!os::readFile(
+            path, kMaxFileBytes, &missing,
+            [&](const char* data, qsizetype size) { bytes.append(data, size); }, &error)) {
+        const Reason reason = error.error == ENXIO                   ? Reason::NotAFile
+                              : error.error == EFBIG                 ? Reason::FileTooLarge
+                              : error.error == EACCES                ? Reason::NoReadPermission
+                              : std::strcmp(error.call, "open") == 0 ? Reason::CannotOpen
+                                                                     : Reason::CannotRead;
+        return failure(Outcome::Kind::ReadFailed, reason, path, error.text());
+    }
+    if (missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(Outcome::Kind::ReadFailed,
-                       file.error() == QFileDevice::PermissionsError ? Reason::NoReadPermission
-                                                                     : Reason::CannotOpen,
-                       path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(Outcome::Kind::ReadFailed, Reason::CannotRead, path, file.errorString());
 
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    const auto damaged = [&](const QString& detail) {
-        *contents = {};
-        return failure(Outcome::Kind::ReadFailed, Reason::Damaged, path, detail);
-    };
-    if (error.error != QJsonParseError::NoError)
-        return damaged(error.errorString());
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     const QJsonObject top = doc.object();
+    if (parseError.error != QJsonParseError::NoError)
+        return failure(Outcome::Kind::ReadFailed, Reason::Damaged, path, parseError.errorString());
     if (!doc.isObject() || top.value(QLatin1String("format")).toInt() != kFormat ||
         !top.value(QLatin1String("entries")).isArray())
-        return damaged(QStringLiteral("not a file of kept entries"));
+        return failure(Outcome::Kind::ReadFailed, Reason::Damaged, path,
+                       QStringLiteral("not a file of kept entries"));
     contents->workbook = top.value(QLatin1String("workbook")).toString();
     for (const QJsonValue& value : top.value(QLatin1String("entries")).toArray()) {
-        const QJsonObject o = value.toObject();
-        const std::optional<Corner> corner =
-            cornerNamed(o.value(QLatin1String("corner")).toString());
-        const QJsonValue score = o.value(QLatin1String("score"));
-        const double number = score.toDouble();
-        const QString id = o.value(QLatin1String("id")).toString();
-        if (!corner || !score.isDouble() || !(number >= -32768 && number <= 32767) ||
-            number != std::floor(number) || id.isEmpty() ||
-            !o.value(QLatin1String("name")).isString() ||
-            !o.value(QLatin1String("comment")).isString())
-            return damaged(QStringLiteral("an entry is incomplete"));
-        contents->entries.push_back(
-            {*corner,
-             {unescapeCellText(o.value(QLatin1String("name")).toString()), qint16(number),
-              unescapeCellText(o.value(QLatin1String("comment")).toString())},
-             id,
-             path});
+        if (const std::optional<KeptEntries::Entry> entry = entryOf(value.toObject(), path))
+            contents->entries.push_back(*entry);
+        else
+            contents->invalid.append(value);
     }
     return {};
 }
@@ -111,22 +138,54 @@ Outcome readContents(const QString& path, Contents* contents) {
 // typed, unpaired surrogates included, comes back unchanged.
 QByteArray serialise(const Contents& contents) {
     QJsonArray entries;
-    for (const KeptEntries::Entry& e : contents.entries)
-        entries.append(QJsonObject{
+    for (const KeptEntries::Entry& e : contents.entries) {
+        QJsonObject entry{
             {QStringLiteral("id"), e.id},
             {QStringLiteral("corner"), QLatin1String(cornerKey(e.corner))},
             {QStringLiteral("name"), escapeCellText(e.place.name)},
             {QStringLiteral("score"), e.place.score},
             {QStringLiteral("comment"), escapeCellText(e.place.comment)},
-        });
+        };
+        if (e.saving)
+            entry.insert(QStringLiteral("state"), QLatin1String(kSaving));
+        entries.append(entry);
+    }
     return QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
                                      {QStringLiteral("workbook"), contents.workbook},
                                      {QStringLiteral("entries"), entries}})
         .toJson(QJsonDocument::Indented);
 }
 
-// Replaces the file with `contents` all at once, or removes it when nothing is left.
+QString besideWithStamp(const QString& path, const QString& what) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = path + what + stamp + (n ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo::exists(aside))
+            return aside;
+    }
+    return {};
+}
+
+// Writes the entries that could not be read into a file of their own beside `path`.
+Outcome setAside(const QString& path, const QJsonArray& invalid) {
+    const QString aside = besideWithStamp(path, QStringLiteral(".damaged-"));
+    AtomicFile file(aside);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                                       {QStringLiteral("entries"), invalid}})
+                                 .toJson(QJsonDocument::Indented);
+    if (aside.isEmpty() || !file.write(bytes, std::nullopt) || !file.commit())
+        return failure(Outcome::Kind::WriteFailed, writeReason(file.error()), path,
+                       QStringLiteral("cannot set aside the entries that cannot be read"));
+    return {};
+}
+
+// Replaces the file with `contents` all at once, or removes it when nothing is left. Entries
+// that could not be read go to a file of their own first, never lost.
 Outcome writeContents(const QString& path, const Contents& contents) {
+    if (!contents.invalid.isEmpty())
+        if (Outcome aside = setAside(path, contents.invalid); !aside.ok())
+            return aside;
     const QFileInfo info(path);
     if (contents.entries.empty()) {
         if (QFile::remove(path) || !info.exists())
@@ -238,12 +297,21 @@ Outcome KeptEntries::load() {
     Outcome first;
     for (const QString& path : files) {
         Contents contents;
-        const Outcome read = readContents(path, &contents);
+        Outcome read = readContents(path, &contents);
+        if (read.ok() && !contents.invalid.isEmpty())
+            read = setAsideInvalid(path, &contents);
         if (!read.ok() && first.ok())
             first = read;
         loaded_.insert(loaded_.end(), contents.entries.begin(), contents.entries.end());
     }
     return first;
+}
+
+Outcome KeptEntries::markSaving() {
+    return rewriteLoaded([](Contents& contents, const QSet<QString>& ids) {
+        for (Entry& e : contents.entries)
+            e.saving = e.saving || ids.contains(e.id);
+    });
 }
 
 void KeptEntries::mergeInto(Sheet& sheet) const {
@@ -254,7 +322,9 @@ void KeptEntries::mergeInto(Sheet& sheet) const {
             if (e.corner != corner)
                 continue;
             any = true;
-            if (!holds(places, e.place))
+            // An entry of a save cut short before it was forgotten is in the workbook if the
+            // save went through; every other entry goes in, equal to one there or not.
+            if (!(e.saving && holds(places, e.place)))
                 placeEntry(places, e.place);
         }
         if (any)
@@ -263,6 +333,16 @@ void KeptEntries::mergeInto(Sheet& sheet) const {
 }
 
 Outcome KeptEntries::forget() {
+    const Outcome done = rewriteLoaded([](Contents& contents, const QSet<QString>& ids) {
+        std::erase_if(contents.entries, [&](const Entry& e) { return ids.contains(e.id); });
+    });
+    if (done.ok())
+        loaded_.clear();
+    return done;
+}
+
+Outcome KeptEntries::rewriteLoaded(
+    const std::function<void(Contents&, const QSet<QString>&)>& change) const {
     QStringList sources;
     QSet<QString> ids;
     for (const Entry& e : loaded_) {
@@ -278,27 +358,29 @@ Outcome KeptEntries::forget() {
         if (done.ok())
             done = readContents(path, &contents);
         if (done.ok()) {
-            std::erase_if(contents.entries, [&](const Entry& e) { return ids.contains(e.id); });
+            change(contents, ids);
             done = writeContents(path, contents);
         }
         if (!done.ok() && first.ok())
             first = done;
     }
-    if (first.ok())
-        loaded_.clear();
     return first;
 }
 
+Outcome KeptEntries::setAsideInvalid(const QString& path, Contents* contents) {
+    KeptLock lock(path);
+    Outcome done = lock.take(path);
+    if (done.ok())
+        done = readContents(path, contents);
+    if (done.ok() && !contents->invalid.isEmpty())
+        done = writeContents(path, *contents);
+    contents->invalid = {};
+    return done;
+}
+
 QString KeptEntries::moveAside(const QString& path) {
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
-    for (int n = 0; n < 100; ++n) {
-        const QString aside = path + QStringLiteral(".damaged-") + stamp +
-                              (n ? QStringLiteral("-%1").arg(n) : QString());
-        if (!QFileInfo::exists(aside))
-            return QFile::rename(path, aside) ? aside : QString();
-    }
-    return {};
+    const QString aside = besideWithStamp(path, QStringLiteral(".damaged-"));
+    return !aside.isEmpty() && QFile::rename(path, aside) ? aside : QString();
 }
 
 QString keptFileProblem(const Outcome& outcome) {

@@ -5,7 +5,10 @@
 #include "book/Outcome.h"
 #include "book/Places.h"
 
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 #include <vector>
 
@@ -23,18 +26,24 @@ class Sheet;
 // as it was.
 //
 // An entry goes into the workbook inside RankingBook::modify (mergeInto), placed by its score
-// against the top three of that moment as a board would place it, and is forgotten only after
-// that modify succeeded (forget). An entry whose name, score and comment a place already holds
-// counts as saved, so a process that dies between the save and forget() never puts it in
-// twice.
+// against the top three of that moment as a board would place it, even where a place holds an
+// equal entry (the same player may well score the same twice). Just before that workbook is
+// renamed into place the entries are marked as saving (markSaving), and they are forgotten
+// once it is (forget). A process that dies in between leaves them marked: the next merge
+// counts a marked entry as saved when a place holds its equal, so it never goes in twice.
+// (Placing again one that has since been pushed out changes nothing: what pushed it out still
+// ranks above it.) The one case left is a save that failed after the mark with a place holding
+// an equal entry by chance: that entry is then counted as saved.
 class KeptEntries {
   public:
     struct Entry {
         Corner corner = Corner::Mole;
         Place place;
-        QString id;     // unique among kept entries, so that forget() removes just these
-        QString source; // the file it was read from
+        QString id;          // unique among kept entries, so that forget() removes just these
+        QString source;      // the file it was read from
+        bool saving = false; // it went into a workbook whose save may have been cut short
     };
+    struct Contents;
 
     static constexpr int kLockWaitMs = 2000;
 
@@ -54,7 +63,9 @@ class KeptEntries {
     // Reads what is kept for the workbook, under the path as it resolves now and as it was
     // named (a share that was unreachable when the entry was kept resolves differently once
     // it is back). A missing file means nothing is kept. Entries of a file that cannot be read
-    // are left in it, and the outcome says which file.
+    // are left in it, and the outcome says which file; something other than a regular file,
+    // or a file of more than a few megabytes, is refused without being read. An entry that is
+    // not whole is set aside alone into "<file>.damaged-<time>"; the others load.
     Outcome load();
     const std::vector<Entry>& loaded() const { return loaded_; }
 
@@ -62,6 +73,10 @@ class KeptEntries {
     // order they were kept; an entry already there counts as saved. Works from what the sheet
     // holds, so it may run again on a sheet read afresh.
     void mergeInto(Sheet& sheet) const;
+
+    // Just before the workbook holding mergeInto()'s work is renamed into place (the last
+    // argument of RankingBook::modify): marks the loaded entries as saving.
+    Outcome markSaving();
 
     // After the modify that held mergeInto() succeeded: removes the loaded entries from their
     // files. Entries another copy of the game kept meanwhile stay.
@@ -74,6 +89,9 @@ class KeptEntries {
 
   private:
     QString fileFor(const QString& resolvedWorkbook) const;
+    // Changes, under each file's lock, the files the loaded entries came from.
+    Outcome rewriteLoaded(const std::function<void(Contents&, const QSet<QString>&)>& change) const;
+    static Outcome setAsideInvalid(const QString& path, Contents* contents);
 
     QString folder_;
     QString workbook_;

@@ -126,6 +126,15 @@ QString reasonText(Reason reason, const QString& argument) {
     case Reason::LockStarting:
         return QStringLiteral("ほかのワクモコが登録を始めるところです。"
                               "しばらく待ってから、もう一度お試しください");
+    case Reason::ShareUnreachable:
+        return QStringLiteral("ランキングのフォルダーにつながりません。"
+                              "先生に知らせてください");
+    case Reason::LockTakenOver:
+        return QStringLiteral("保存に時間がかかったため、ほかのワクモコが先に登録しました。"
+                              "もう一度お試しください");
+    case Reason::LockNotOverwritable:
+        return QStringLiteral("ほかの人の使用中の印が残っていて、消すことができません。"
+                              "先生に知らせてください");
     }
     return {};
 }

@@ -53,6 +53,9 @@ enum class Reason {
     NotInGroup,          // only the folder's group may write in it; argument: the group
     OpenInSpreadsheet,   // a spreadsheet application has the workbook open; argument: who
     LockStarting,        // an empty lock: another copy is creating it, or died doing so
+    ShareUnreachable,    // the workbook's folder is missing, or its share is not connected
+    LockTakenOver,       // another copy took the lock over while this one's save stalled
+    LockNotOverwritable, // another user's lock that this user may not rewrite; argument: user
 };
 
 struct Outcome {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book/RankingBook.h"
+#include "os/System.h"
 
+#include "book/KeptEntries.h"
+#include "book/ShareRecord.h"
 #include "os/AtomicFile.h"
+#include "os/Files.h"
 #include "os/OwnerFiles.h"
 #include "xlsx/Xlsx.h"
 #include "zip/ZipArchive.h"
@@ -84,54 +88,18 @@ Reason saveErrorReason(const AtomicFile& file) {
     }
 }
 
-QString ownerName(uid_t uid) {
-    if (const passwd* user = ::getpwuid(uid))
-        return QString::fromLocal8Bit(user->pw_name);
-    return QString::number(uid);
-}
-
-// In a folder with the sticky bit (like /tmp) only the owner of a file, or of the folder, may
-// replace it, however writable both are. The owner's name, or empty when that is not what
-// stands in the way.
-QString stickyFolderOwner(const QString& real) {
-    struct stat folder {
-    }, file{};
-    if (::stat(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), &folder) != 0 ||
-        ::stat(QFile::encodeName(real).constData(), &file) != 0)
-        return {};
-    const uid_t me = ::geteuid();
-    if (!(folder.st_mode & S_ISVTX) || file.st_uid == me || folder.st_uid == me)
-        return {};
-    return ownerName(file.st_uid);
-}
-
 Outcome saveFailed(const QString& path, const QString& real, const AtomicFile& file) {
     if (file.failedStep() == AtomicFile::Step::Rename &&
         (file.error() == EPERM || file.error() == EACCES))
-        if (const QString owner = stickyFolderOwner(real); !owner.isEmpty())
+        if (const QString owner = os::stickyFolderOwner(real); !owner.isEmpty())
             return writeFailed(path, Reason::StickyFolder, file.errorText(), owner);
     const Reason reason = saveErrorReason(file);
     return writeFailed(path, reason, file.errorText(),
                        reason == Reason::CannotKeepGroup ? file.groupName() : QString());
 }
 
-// Every path to one workbook (through symbolic links or "..") leads to the same real file, so
-// that all copies of the game lock and replace that file and a link stays a link. A missing
-// file resolves within its real folder.
-struct Resolved {
-    QString file;
-    bool danglingLink = false;
-};
-
-Resolved resolve(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists())
-        return {info.canonicalFilePath()};
-    if (info.isSymLink())
-        return {info.absoluteFilePath(), true};
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return {folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName())};
-}
+using os::resolve;
+using os::Resolved;
 
 Outcome danglingLink(const QString& path) {
     return readFailed(path, Reason::DanglingLink, QStringLiteral("dangling symbolic link"));
@@ -145,12 +113,12 @@ QString systemError(int error) {
 // file takes, or why it must not be replaced.
 bool statusToReplace(const QString& path, const QString& real, struct stat* status,
                      Outcome* failed) {
-    if (::stat(QFile::encodeName(real).constData(), status) != 0) {
-        *failed = errno == ENOENT
+    if (int error = 0; !os::statusOf(real, status, &error)) {
+        *failed = error == ENOENT
                       ? writeFailed(path, Reason::RemovedWhileEditing,
                                     QStringLiteral("the workbook disappeared while it was edited"))
                       : readFailed(path, Reason::CannotStat,
-                                   QStringLiteral("stat: ") + systemError(errno));
+                                   QStringLiteral("stat: ") + systemError(error));
         return false;
     }
     // A new file renamed into place takes one name only: the other names would go on showing
@@ -176,133 +144,97 @@ bool reachable(const QString& path, Outcome* failed, Outcome::Kind kind) {
     return fits;
 }
 
-// The file, read to its end whatever size the file system reports and handed to `take` piece
-// by piece, or a ReadFailed outcome. A missing file is not an error. Opening never blocks:
-// something swapped in for the file (a pipe) is refused instead of waited for.
-bool readFile(const QString& path, bool* missing,
-              const std::function<void(const char*, qsizetype)>& take, Outcome* failed) {
-    *missing = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            struct stat st {};
-            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-                *missing = true;
-                return true;
-            }
-        }
-        const Reason reason = error == EACCES         ? Reason::NoReadPermission
-                              : error == ENAMETOOLONG ? Reason::NameTooLong
-                              : error == ENXIO        ? Reason::NotAFile
-                                                      : Reason::CannotOpen;
-        *failed = readFailed(path, reason, QStringLiteral("open: ") + systemError(error));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *failed = readFailed(path, Reason::NotAFile, QStringLiteral("not a regular file"));
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        *failed =
-            readFailed(path, Reason::CannotRead, QStringLiteral("fcntl: ") + systemError(error));
-        return false;
-    }
-    std::vector<char> buffer(256 * 1024);
-    qint64 have = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            *failed =
-                readFailed(path, Reason::CannotRead, QStringLiteral("read: ") + systemError(error));
-            return false;
-        }
-        if (n == 0)
-            break;
-        have += n;
-        if (have > zip::kMaxArchiveBytes) {
-            ::close(fd);
-            *failed = readFailed(path, Reason::FileTooLarge,
-                                 QStringLiteral("larger than the archive limit"));
-            return false;
-        }
-        take(buffer.data(), qsizetype(n));
-    }
-    ::close(fd);
-    return true;
+// Reads a file for the transaction (os::readFile), with a heartbeat of the lock at every piece
+// when one is held, and says what a failure means to the player.
+bool readFile(const QString& path, const QString& real, bool* missing, const os::ReadPiece& take,
+              Lock* lock, Outcome* failed) {
+    os::SystemError error;
+    const bool read = os::readFile(
+        real, zip::kMaxArchiveBytes, missing,
+        [&](const char* data, qsizetype size) {
+            if (lock)
+                lock->beat();
+            take(data, size);
+        },
+        &error);
+    if (read)
+        return true;
+    const bool opening = std::strcmp(error.call, "open") == 0;
+    const Reason reason = error.error == EFBIG                     ? Reason::FileTooLarge
+                          : error.error == ENXIO                   ? Reason::NotAFile
+                          : opening && error.error == EACCES       ? Reason::NoReadPermission
+                          : opening && error.error == ENAMETOOLONG ? Reason::NameTooLong
+                          : opening                                ? Reason::CannotOpen
+                                                                   : Reason::CannotRead;
+    *failed = readFailed(path, reason, error.text());
+    return false;
 }
 
 // The whole file (see readFile).
-bool readWhole(const QString& path, bool* missing, QByteArray* bytes, Outcome* failed) {
+bool readWhole(const QString& path, const QString& real, bool* missing, QByteArray* bytes,
+               Lock* lock, Outcome* failed) {
     bytes->clear();
     // Room for the size the file has now, so that the bytes are not moved while they grow.
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (int error = 0; os::statusOf(real, &st, &error) && S_ISREG(st.st_mode))
         bytes->reserve(qsizetype(std::min<qint64>(st.st_size, zip::kMaxArchiveBytes)) + 1);
     const bool read = readFile(
-        path, missing, [&](const char* data, qsizetype size) { bytes->append(data, size); },
-        failed);
+        path, real, missing, [&](const char* data, qsizetype size) { bytes->append(data, size); },
+        lock, failed);
     if (!read)
         bytes->clear();
     return read;
 }
 
 // Whether the file still holds `bytes` (or is still missing), compared as it is read.
-bool stillTheSame(const QString& path, bool wasMissing, const QByteArray& bytes, bool* same,
-                  Outcome* failed) {
+bool stillTheSame(const QString& path, const QString& real, bool wasMissing,
+                  const QByteArray& bytes, Lock& lock, bool* same, Outcome* failed) {
     bool missing = false;
     qsizetype at = 0;
     bool equal = true;
     if (!readFile(
-            path, &missing,
+            path, real, &missing,
             [&](const char* data, qsizetype size) {
                 equal = equal && at + size <= bytes.size() &&
                         std::memcmp(bytes.constData() + at, data, size_t(size)) == 0;
                 at += size;
             },
-            failed))
+            &lock, failed))
         return false;
     *same = missing == wasMissing && equal && at == bytes.size();
     return true;
 }
 
-// The temporary file of an AtomicFile as the place a new archive is written.
+// The temporary file of an AtomicFile as the place a new archive is written, keeping the lock
+// fresh as libzip writes and reads back. Writing stops once the lock is found lost.
 class TemporaryFileSink : public zip::Sink {
   public:
-    explicit TemporaryFileSink(AtomicFile::Positioned& file) : file_(file) {}
+    TemporaryFileSink(AtomicFile::Positioned& file, Lock& lock) : file_(file), lock_(lock) {}
     bool writeAt(qint64 offset, const char* data, qint64 size) override {
-        return file_.writeAt(offset, data, size);
+        return lock_.beat() && file_.writeAt(offset, data, size);
     }
     qint64 readAt(qint64 offset, char* data, qint64 size) override {
-        return file_.readAt(offset, data, size);
+        return lock_.beat() ? file_.readAt(offset, data, size) : -1;
     }
     bool truncate(qint64 size) override { return file_.truncate(size); }
 
   private:
     AtomicFile::Positioned& file_;
+    Lock& lock_;
 };
 
 // Reads and parses the workbook. A share may hand out a file part way through its
 // replacement, or cut short at a size it cached: what does not parse is read again after a
 // short pause, and called damaged only when the same bytes fail twice.
-bool loadWorkbook(const QString& path, const QString& real, LockTime& time, bool* missing,
-                  QByteArray* bytes, Workbook* workbook, Outcome* failed) {
+bool loadWorkbook(const QString& path, const QString& real, LockTime& time, Lock* lock,
+                  bool* missing, QByteArray* bytes, Workbook* workbook, Outcome* failed) {
     QByteArray failedBefore;
     XlsxError error;
     bool sameBytesFailedTwice = false;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         if (attempt > 0)
             time.waitMs(kFirstRereadPauseMs << (attempt - 1));
-        if (!readWhole(real, missing, bytes, failed))
+        if (!readWhole(path, real, missing, bytes, lock, failed))
             return false;
         *workbook = Workbook();
         if (workbook->load(*missing ? Workbook::freshArchive() : *bytes, &error))
@@ -322,13 +254,32 @@ bool loadWorkbook(const QString& path, const QString& real, LockTime& time, bool
     return false;
 }
 
-// Creates the workbook's folder if needed and resolves the path within it.
+// The folder the game keeps its own files in, which alone it creates when missing: any other
+// folder named for the workbook is a share or a teacher's choice that must already be there.
+bool isUsersDataFolder(const QString& folder) {
+    const QString data = KeptEntries::defaultFolder();
+    return !data.isEmpty() && QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) ==
+                                  QDir::cleanPath(QFileInfo(data).absoluteFilePath());
+}
+
+Outcome unreachable(const QString& path, const QString& detail) {
+    return writeFailed(path, Reason::ShareUnreachable, detail);
+}
+
+// Resolves the path within its folder, which must be there, unless it is the user's own data
+// folder (made if missing).
 bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(path).isSymLink() && !QDir().mkpath(folder)) {
-        *failed = writeFailed(path, Reason::CannotCreateFolder,
-                              QStringLiteral("cannot create ") + folder);
-        return false;
+    if (!QFileInfo(path).isSymLink() && !os::isFolder(folder)) {
+        if (!isUsersDataFolder(folder)) {
+            *failed = unreachable(path, QStringLiteral("the folder is missing: ") + folder);
+            return false;
+        }
+        if (!os::makeFolders(folder)) {
+            *failed = writeFailed(path, Reason::CannotCreateFolder,
+                                  QStringLiteral("cannot create ") + folder);
+            return false;
+        }
     }
     *target = resolve(path);
     if (target->danglingLink) {
@@ -338,36 +289,33 @@ bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
     return true;
 }
 
+// Whether a workbook found missing may be made anew: not on the empty mount point a dropped
+// share leaves behind.
+bool mayCreate(const QString& path, const QString& real, const ShareRecord& record,
+               Outcome* failed) {
+    if (record.mayCreateIn(QFileInfo(real).absolutePath()))
+        return true;
+    *failed = unreachable(path, QStringLiteral("the workbook was last seen on another file "
+                                               "system than its folder stands on now"));
+    return false;
+}
+
 // What stands where the lock file belongs if it is something no lock can ever be: a lock file
 // is always a plain file, and anything else there would look busy forever. Reason::None
 // otherwise.
 Reason notALockFile(const QString& lockPath) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(lockPath).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return Reason::None;
-    if (S_ISDIR(st.st_mode))
+    switch (os::kindAt(lockPath)) {
+    case os::Kind::Folder:
         return Reason::LockIsFolder;
-    if (S_ISLNK(st.st_mode))
+    case os::Kind::Link:
         return Reason::LockIsLink;
-    return Reason::LockIsOther;
-}
-
-// The group that alone may write in `folder`, when this user is not in it; empty otherwise.
-QString groupKeepingOut(const QString& folder) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || st.st_uid == ::geteuid() ||
-        !(st.st_mode & S_IWGRP) || (st.st_mode & S_IWOTH))
-        return {};
-    if (st.st_gid == ::getegid())
-        return {};
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(size_t(std::max(count, 0)));
-    if (count > 0 && ::getgroups(count, groups.data()) == count &&
-        std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
-        return {};
-    if (const group* g = ::getgrgid(st.st_gid))
-        return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(st.st_gid);
+    case os::Kind::Other:
+        return Reason::LockIsOther;
+    case os::Kind::Nothing:
+    case os::Kind::File:
+        break;
+    }
+    return Reason::None;
 }
 
 // Why the lock file cannot be created, from the errno of its creation.
@@ -379,11 +327,11 @@ Reason lockCreationReason(int error, const QString& lockPath, QString* argument)
         return Reason::NameTooLong;
     case EACCES:
     case EPERM:
-        if ((*argument = groupKeepingOut(QFileInfo(lockPath).absolutePath())).isEmpty())
+        if ((*argument = os::groupKeepingOut(QFileInfo(lockPath).absolutePath())).isEmpty())
             return Reason::LockFolderForbidden;
         return Reason::NotInGroup;
     case ENOENT:
-        if (!QFileInfo(QFileInfo(lockPath).absolutePath()).isDir())
+        if (!os::isFolder(QFileInfo(lockPath).absolutePath()))
             return Reason::LockFolderMissing;
         [[fallthrough]]; // the folder is there, yet takes no new files
     case EOPNOTSUPP:
@@ -406,6 +354,14 @@ Outcome lockBusy(const QString& path, const Lock& lock) {
         QStringLiteral("lock file held by %1 on %2").arg(lock.holderUser(), lock.holderHost()));
 }
 
+// This copy's lock was taken over while it worked (it stalled longer than the others wait):
+// nothing of it was saved.
+Outcome lockTakenOver(const QString& path, const Lock& lock) {
+    return failure(Outcome::Kind::LockBusy, path, Reason::LockTakenOver,
+                   QStringLiteral("the lock was taken over by %1 on %2")
+                       .arg(lock.holderUser(), lock.holderHost()));
+}
+
 // Takes the lock beside the real workbook file, or says why not.
 bool takeLock(const QString& path, Lock& lock, int lockWaitMs, LockWatch& watch, Outcome* failed) {
     if (const Reason blocked = notALockFile(lock.path()); blocked != Reason::None) {
@@ -421,6 +377,13 @@ bool takeLock(const QString& path, Lock& lock, int lockWaitMs, LockWatch& watch,
         return false;
     case Lock::Result::Failed:
         break;
+    }
+    if (lock.cannotTakeOver()) {
+        *failed = writeFailed(path, Reason::LockNotOverwritable,
+                              QStringLiteral("cannot rewrite the lock file of %1: %2")
+                                  .arg(lock.holderUser(), systemError(lock.error())),
+                              lock.holderUser());
+        return false;
     }
     QString argument;
     const Reason reason = lockCreationReason(lock.error(), lock.path(), &argument);
@@ -444,17 +407,28 @@ bool openInSpreadsheet(const QString& path, const QString& real, Outcome* failed
 // Whether the workbook may be replaced: saving goes through the folder, which would get around
 // a read-only flag.
 bool writable(const QString& path, const QString& real, Outcome* failed) {
-    if (::access(QFile::encodeName(real).constData(), W_OK) == 0)
+    int error = 0;
+    if (os::mayWrite(real, &error))
         return true;
-    *failed = errno == EROFS ? writeFailed(path, Reason::ReadOnlyDrive, systemError(EROFS))
+    *failed = error == EROFS ? writeFailed(path, Reason::ReadOnlyDrive, systemError(EROFS))
                              : writeFailed(path, Reason::FileReadOnly,
                                            QStringLiteral("the file is not writable"));
     return false;
 }
 
+// Renames the new workbook into place and syncs the folder, so that the rename itself
+// survives a crash of this computer.
+bool commitAndSync(AtomicFile& file, const QString& real) {
+    if (!file.commit())
+        return false;
+    [[maybe_unused]] const bool synced = os::syncFolderOf(QFile::encodeName(real).constData());
+    return true;
+}
+
 } // namespace
 
-RankingBook::RankingBook(QString path, LockTime& time) : path_(std::move(path)), time_(&time) {}
+RankingBook::RankingBook(QString path, LockTime& time)
+    : path_(std::move(path)), time_(&time), memoryFolder_(KeptEntries::defaultFolder()) {}
 
 QString RankingBook::lockPath() const {
     return lockPathOf(resolve(path_).file);
@@ -462,6 +436,10 @@ QString RankingBook::lockPath() const {
 
 QString RankingBook::lockPathOf(const QString& file) {
     return nameBeside(file, QStringLiteral(".lock"));
+}
+
+ShareRecord RankingBook::shareRecord(const QString& real) const {
+    return {memoryFolder_, real};
 }
 
 Outcome RankingBook::open() {
@@ -472,27 +450,29 @@ Outcome RankingBook::open(int lockWaitMs) {
     Outcome failed;
     if (!reachable(path_, &failed, Outcome::Kind::WriteFailed))
         return failed;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path_).constData(), &st) != 0 &&
-        (errno == ENOENT || errno == ENOTDIR)) {
+    if (os::kindAt(path_) == os::Kind::Nothing) {
         // Another copy of the game may be creating it at the same moment; decide under the lock.
         Resolved target;
         if (!prepareFolder(path_, &target, &failed))
             return failed;
+        const ShareRecord record = shareRecord(target.file);
         Lock lock(lockPathOf(target.file), *time_);
         if (!takeLock(path_, lock, lockWaitMs, watch_, &failed))
             return failed;
-        if (!QFileInfo::exists(target.file)) {
+        if (os::kindAt(target.file) == os::Kind::Nothing) {
+            if (!mayCreate(path_, target.file, record, &failed))
+                return failed;
             const QByteArray fresh = Workbook::freshArchive();
             if (fresh.isEmpty())
                 return writeFailed(path_, Reason::CannotCreateWorkbook,
                                    QStringLiteral("cannot build a new workbook"));
             AtomicFile file(target.file);
+            file.setTag(lock.tag());
             if (!file.write(fresh, std::nullopt))
                 return saveFailed(path_, target.file, file);
-            if (!lock.stillMine())
-                return lockBusy(path_, lock);
-            if (!file.commit())
+            if (!lock.readyToCommit())
+                return lockTakenOver(path_, lock);
+            if (!commitAndSync(file, target.file))
                 return saveFailed(path_, target.file, file);
         }
     }
@@ -509,38 +489,61 @@ Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
     bool missing = false;
     QByteArray bytes;
     Workbook workbook;
-    if (!loadWorkbook(path_, target.file, *time_, &missing, &bytes, &workbook, &failed))
+    if (!loadWorkbook(path_, target.file, *time_, nullptr, &missing, &bytes, &workbook, &failed))
         return failed;
+    const QString folder = QFileInfo(target.file).absolutePath();
+    const ShareRecord record = shareRecord(target.file);
+    if (missing) {
+        // An empty ranking is what a new workbook would show; a share that is not there says
+        // so instead.
+        if (!os::isFolder(folder) && !isUsersDataFolder(folder))
+            return unreachable(path_, QStringLiteral("the folder is missing: ") + folder);
+        if (!mayCreate(path_, target.file, record, &failed))
+            return failed;
+    } else {
+        record.seenIn(folder);
+    }
     visit(workbook.sheet());
     if (const std::optional<XlsxError>& late = workbook.lateError())
         return fromXlsxError(path_, *late);
     return {};
 }
 
-Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWaitMs) {
+Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWaitMs,
+                            const std::function<void()>& beforeCommit) {
     Resolved target;
     Outcome failed;
-    if (!reachable(path_, &failed, Outcome::Kind::WriteFailed) ||
-        !prepareFolder(path_, &target, &failed))
+    if (!reachable(path_, &failed, Outcome::Kind::WriteFailed))
+        return failed;
+    if (!prepareFolder(path_, &target, &failed))
         return failed;
     const QString& real = target.file;
+    const ShareRecord record = shareRecord(real);
+    const QString folder = QFileInfo(real).absolutePath();
     Lock lock(lockPathOf(real), *time_);
     bool lockLost = false;
     for (int attempt = 0; attempt < kAttemptsAgainstOutsideChanges; ++attempt) {
         if (!takeLock(path_, lock, lockWaitMs, watch_, &failed))
-            return failed;
+            return lockLost && failed.kind == Outcome::Kind::LockBusy ? lockTakenOver(path_, lock)
+                                                                      : failed;
         lockLost = false;
         if (openInSpreadsheet(path_, real, &failed))
             return failed;
-        AtomicFile::removeLeftovers(real);
+        // Temporary files not carrying this holder's tag are those of killed saves and of
+        // holders whose lock was taken over: none of them may be renamed into place any more.
+        AtomicFile::removeLeftovers(real, lock.tag());
 
         bool missing = false;
         QByteArray original;
         Workbook workbook;
-        if (!loadWorkbook(path_, real, *time_, &missing, &original, &workbook, &failed))
+        if (!loadWorkbook(path_, real, *time_, &lock, &missing, &original, &workbook, &failed))
+            return failed;
+        if (missing && !mayCreate(path_, real, record, &failed))
             return failed;
         if (!missing && !writable(path_, real, &failed))
             return failed;
+        if (!missing)
+            record.seenIn(folder);
 
         edit(workbook.sheet());
         if (const std::optional<XlsxError>& late = workbook.lateError())
@@ -558,48 +561,54 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         // before the rename: a FUSE share that still counts it open would move the old file
         // aside under a hidden name instead of replacing it.
         bool same = false;
-        if (!stillTheSame(real, missing, original, &same, &failed))
+        if (!stillTheSame(path_, real, missing, original, lock, &same, &failed))
             return failed;
         if (!same)
             continue;
+        // The new workbook goes straight into the temporary file as it is made.
         AtomicFile file(real);
-        if (!lock.keepFresh()) {
+        file.setTag(lock.tag());
+        XlsxError error;
+        const bool written = lock.beat() && file.write(
+                                                [&](AtomicFile::Positioned& out) {
+                                                    TemporaryFileSink sink(out, lock);
+                                                    return workbook.save(sink, &error);
+                                                },
+                                                status);
+        // A copy that took the lock over while this one stalled may be saving its own entry:
+        // start again from what it leaves.
+        if (!written && !lock.beat()) {
             lockLost = true;
             continue;
         }
-        // The new workbook goes straight into the temporary file as it is made.
-        XlsxError error;
-        const bool written = file.write(
-            [&](AtomicFile::Positioned& out) {
-                TemporaryFileSink sink(out);
-                return workbook.save(sink, &error);
-            },
-            status);
         if (!written && file.failedStep() == AtomicFile::Step::Produce)
             return fromXlsxError(path_, error);
         if (!written)
             return saveFailed(path_, real, file);
-        // A copy that took the lock over while this one stalled may be saving its own entry:
-        // start again from what it leaves.
-        if (!lock.keepFresh()) {
-            lockLost = true;
-            continue;
-        }
         if (openInSpreadsheet(path_, real, &failed))
             return failed;
-        if (!lock.stillMine()) {
+        if (!lock.readyToCommit()) {
             lockLost = true;
             continue;
         }
-        if (!file.commit())
+        if (beforeCommit)
+            beforeCommit();
+        if (!commitAndSync(file, real)) {
+            // The one who took the lock over removed this holder's temporary file.
+            if (file.error() == ENOENT && !lock.stillMine()) {
+                lockLost = true;
+                continue;
+            }
             return saveFailed(path_, real, file);
+        }
+        record.seenIn(folder);
         // The entry is saved whatever happens to the lock now: one that cannot be removed
         // stops changing and the others take it over after Lock::kStaleMs.
         [[maybe_unused]] const bool released = lock.release();
         return {};
     }
     if (lockLost)
-        return lockBusy(path_, lock);
+        return lockTakenOver(path_, lock);
     return writeFailed(path_, Reason::KeptChanging,
                        QStringLiteral("the file kept changing while it was being updated"));
 }

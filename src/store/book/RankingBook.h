@@ -2,8 +2,9 @@
 #pragma once
 
 #include "book/Corner.h"
-#include "os/Lock.h"
 #include "book/Outcome.h"
+#include "book/ShareRecord.h"
+#include "os/Lock.h"
 #include "xlsx/Sheet.h"
 
 #include <QString>
@@ -34,8 +35,10 @@ class RankingBook {
     // The lock file beside the real workbook file, wherever `path` leads through links.
     QString lockPath() const;
 
-    // Creates a new workbook (and its folder) if the file is missing, then checks that the
-    // file is readable.
+    // Creates a new workbook if the file is missing, then checks that the file is readable.
+    // Only the user's own data folder is created; a missing workbook in a folder that is not
+    // there, or on the empty mount point of a share that has dropped (see ShareRecord), is
+    // Reason::ShareUnreachable and nothing is created.
     Outcome open();
     Outcome open(int lockWaitMs);
 
@@ -52,13 +55,22 @@ class RankingBook {
     // run again on the new contents (up to three times), so `edit` must work from what the
     // sheet holds and not count on being called once. The same holds when the lock turns out
     // to have been taken over: nothing is replaced and the registration starts again.
-    Outcome modify(const std::function<void(Sheet&)>& edit, int lockWaitMs = kDefaultLockWaitMs);
+    // `beforeCommit` runs under the lock just before the new workbook is renamed into place
+    // (see KeptEntries::markSaving).
+    Outcome modify(const std::function<void(Sheet&)>& edit, int lockWaitMs = kDefaultLockWaitMs,
+                   const std::function<void()>& beforeCommit = {});
+
+    // Where the book remembers which kind of file system the workbook was last seen on (see
+    // ShareRecord): the user's data folder unless set; empty remembers nothing.
+    void setMemoryFolder(QString folder) { memoryFolder_ = std::move(folder); }
 
   private:
     static QString lockPathOf(const QString& file);
+    ShareRecord shareRecord(const QString& real) const;
     QString path_;
     LockTime* time_;
     LockWatch watch_;
+    QString memoryFolder_;
 };
 
 } // namespace store

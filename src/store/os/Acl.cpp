@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/Acl.h"
+#include "os/System.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,13 +56,13 @@ std::optional<List> access(int fd, int* error) {
     *error = 0;
     std::vector<unsigned char> bytes(4 + 32 * kEntryBytes);
     for (;;) {
-        const ssize_t n = ::fgetxattr(fd, kAccess, bytes.data(), bytes.size());
+        const ssize_t n = os::fgetxattr(fd, kAccess, bytes.data(), bytes.size());
         if (n >= 0) {
             bytes.resize(std::size_t(n));
             break;
         }
         if (errno == ERANGE) {
-            const ssize_t size = ::fgetxattr(fd, kAccess, nullptr, 0);
+            const ssize_t size = os::fgetxattr(fd, kAccess, nullptr, 0);
             if (size < 0) {
                 *error = errno;
                 return std::nullopt;
@@ -91,15 +92,24 @@ bool setAccess(int fd, List list) {
         putLe16(bytes, e.perm);
         putLe32(bytes, e.tag == User || e.tag == Group ? e.id : std::uint32_t(-1));
     }
-    return ::fsetxattr(fd, kAccess, bytes.data(), bytes.size(), 0) == 0;
+    return os::fsetxattr(fd, kAccess, bytes.data(), bytes.size(), 0) == 0;
 }
 
 bool removeAccess(int fd) {
-    return ::fremovexattr(fd, kAccess) == 0 || errno == ENODATA || errno == ENOTSUP;
+    return os::fremovexattr(fd, kAccess) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
 bool hasDefault(const char* folder) {
-    return ::getxattr(folder, kDefault, nullptr, 0) > 0;
+    return os::getxattr(folder, kDefault, nullptr, 0) > 0;
+}
+
+mode_t narrowestMode(const List& list) {
+    const auto perm = [&](std::uint16_t tag) {
+        const Entry* e = find(list, tag);
+        return e ? mode_t(e->perm & 7) : mode_t(0);
+    };
+    const mode_t group = find(list, Mask) ? perm(GroupObj) & perm(Mask) : perm(GroupObj);
+    return perm(UserObj) << 6 | group << 3 | perm(Other);
 }
 
 List forNewOwner(const List& old, uid_t oldOwner, gid_t oldGroup, uid_t newOwner, gid_t newGroup,

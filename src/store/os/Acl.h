@@ -41,6 +41,10 @@ bool removeAccess(int fd);
 // Whether a folder has a default ACL that new files in it inherit.
 bool hasDefault(const char* folder);
 
+// Permission bits that give the owner, the owning group and the others no more than `list`
+// gives them (the group's entry limited by the mask); named entries have no place in them.
+mode_t narrowestMode(const List& list);
+
 // The same access for every user and group after a file owned by `oldOwner` and `oldGroup`
 // passes to `newOwner` and `newGroup`: the old owner and group get named entries with what
 // they had, the new owner and group take what they had before as named entries (or as

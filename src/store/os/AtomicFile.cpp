@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/AtomicFile.h"
+#include "os/System.h"
 
 #include "os/Acl.h"
 
@@ -49,6 +50,20 @@ const char* stepName(AtomicFile::Step step) {
 }
 
 constexpr int kRandomChars = 6;
+// A temporary name carries its writer's tag before the random characters, so that a writer
+// holding the lock can tell its own files from those of writers that no longer hold it.
+constexpr int kTagChars = 12;
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+QByteArray randomChars(int count) {
+    QByteArray chars;
+    unsigned char random[32];
+    if (count > int(sizeof random) || ::getrandom(random, size_t(count), 0) != count)
+        return {};
+    for (int i = 0; i < count; ++i)
+        chars += kNameChars[random[i] % (sizeof kNameChars - 1)];
+    return chars;
+}
 
 QByteArray folderOf(const QString& target) {
     return QFile::encodeName(QFileInfo(target).absolutePath());
@@ -62,15 +77,12 @@ long nameMax(const QByteArray& folder) {
 // Creates a new file "<prefix>XXXXXX" with `mode` (less the umask or as the folder's default
 // ACL says, like any open()); the name goes to `path`. -1 with errno on failure.
 int createUnique(const QByteArray& prefix, mode_t mode, QByteArray* path) {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[kRandomChars];
-        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+        const QByteArray random = randomChars(kRandomChars);
+        if (random.isEmpty())
             return -1;
-        QByteArray name = prefix;
-        for (const unsigned char r : random)
-            name += kChars[r % (sizeof kChars - 1)];
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const QByteArray name = prefix + random;
+        const int fd = os::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *path = name;
             return fd;
@@ -111,14 +123,14 @@ mode_t umaskedMode() {
 // ACL, the group bits of the mode are the ACL's mask, so the group's entry says it instead.
 bool folderSharedByGroup(const QByteArray& folder, gid_t fileGroup) {
     struct stat st {};
-    if (::stat(folder.constData(), &st) != 0 || !(st.st_mode & S_IWGRP) || st.st_gid != fileGroup)
+    if (os::stat(folder.constData(), &st) != 0 || !(st.st_mode & S_IWGRP) || st.st_gid != fileGroup)
         return false;
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = os::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true;
     int error = 0;
     const std::optional<acl::List> list = acl::access(fd, &error);
-    ::close(fd);
+    os::close(fd);
     if (!list)
         return true;
     for (const acl::Entry& e : *list)
@@ -132,7 +144,7 @@ bool folderSharedByGroup(const QByteArray& folder, gid_t fileGroup) {
 // shared through it. Sets errno on failure.
 bool shareNew(int fd, const QByteArray& folder) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (os::fstat(fd, &st) != 0)
         return false;
     int error = 0;
     std::optional<acl::List> list = acl::access(fd, &error);
@@ -142,7 +154,7 @@ bool shareNew(int fd, const QByteArray& folder) {
     }
     if (!list) {
         const mode_t mode = newFileMode(QFile::decodeName(folder), st.st_gid);
-        return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+        return (st.st_mode & 07777) == mode || os::fchmod(fd, mode) == 0;
     }
     if (!folderSharedByGroup(folder, st.st_gid))
         return true;
@@ -171,11 +183,11 @@ mode_t newFileMode(const QString& folder, gid_t fileGroup) {
 }
 
 bool shareLikeANewFile(const QString& file) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = os::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool shared = shareNew(fd, folderOf(file));
-    ::close(fd);
+    os::close(fd);
     return shared;
 }
 
@@ -196,7 +208,7 @@ QByteArray AtomicFile::tempPrefix(const QString& target) {
     const QByteArray folder = folderOf(target);
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
     // ".<name>.XXXXXX" beside the target: hidden, and on the same file system for the rename.
-    const long room = nameMax(folder) - 2 - kRandomChars;
+    const long room = nameMax(folder) - 2 - kTagChars - kRandomChars;
     QByteArray kept = name;
     if (name.size() > room) {
         // Too long beside a long name: the start of the name, then a hash of all of it so that
@@ -220,7 +232,7 @@ bool AtomicFile::Positioned::writeAt(qint64 offset, const char* data, qint64 siz
     if (errno_)
         return false;
     for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pwrite(fd_, data + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = os::pwrite(fd_, data + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -236,7 +248,7 @@ bool AtomicFile::Positioned::writeAt(qint64 offset, const char* data, qint64 siz
 bool AtomicFile::Positioned::truncate(qint64 size) {
     if (errno_)
         return false;
-    while (::ftruncate(fd_, off_t(size)) != 0) {
+    while (os::ftruncate(fd_, off_t(size)) != 0) {
         if (errno != EINTR) {
             errno_ = errno;
             return false;
@@ -247,7 +259,7 @@ bool AtomicFile::Positioned::truncate(qint64 size) {
 
 qint64 AtomicFile::Positioned::readAt(qint64 offset, char* data, qint64 size) {
     for (;;) {
-        const ssize_t n = ::pread(fd_, data, size_t(size), off_t(offset));
+        const ssize_t n = os::pread(fd_, data, size_t(size), off_t(offset));
         if (n >= 0 || errno != EINTR)
             return n;
     }
@@ -262,7 +274,9 @@ bool AtomicFile::write(const std::function<bool(Positioned&)>& fill,
 
     // A replacement starts private and takes the old file's permissions at the end; a new file
     // is created as any new file would be, so the umask or the folder's default ACL decide.
-    fd_ = createUnique(tempPrefix(target_), keep ? 0600 : 0666, &temp_);
+    if (tag_.size() != kTagChars)
+        tag_ = randomChars(kTagChars);
+    fd_ = createUnique(tempPrefix(target_) + tag_, keep ? 0600 : 0666, &temp_);
     if (fd_ < 0)
         return fail(Step::Create);
 
@@ -271,7 +285,7 @@ bool AtomicFile::write(const std::function<bool(Positioned&)>& fill,
         errno = out.errno_;
         return fail(out.errno_ ? Step::Write : Step::Produce);
     }
-    if (::fsync(fd_) != 0)
+    if (os::fsync(fd_) != 0)
         return fail(Step::Sync);
 
     if (!keepStatus(keep))
@@ -279,22 +293,38 @@ bool AtomicFile::write(const std::function<bool(Positioned&)>& fill,
 
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0)
+    if (os::close(fd) != 0)
         return fail(Step::Close);
     return true;
 }
 
+// Whether a refusal with `error` of the group, mode or ACL is the share's own rule: a server
+// that keeps permissions its own way (Samba with each user's own account, sshfs) answers a
+// change of them with one of these, and gives the file what it decides. Saving goes on there
+// with what could be set; on a file system of this computer the refusal stops the save.
+bool AtomicFile::shareDecides(int error) const {
+    switch (error) {
+    case EPERM:
+    case EACCES:
+    case ENOTSUP:
+    case EIO:
+        return os::onNetworkFileSystem(fd_);
+    default:
+        return false;
+    }
+}
+
 bool AtomicFile::keepStatus(const std::optional<struct stat>& keep) {
     struct stat now {};
-    if (::fstat(fd_, &now) != 0)
+    if (os::fstat(fd_, &now) != 0)
         return fail(keep ? Step::KeepGroup : Step::KeepMode);
     if (!keep)
-        return shareNew(fd_, folderOf(target_)) || fail(Step::KeepMode);
+        return shareNew(fd_, folderOf(target_)) || shareDecides(errno) || fail(Step::KeepMode);
     // The group first: changing it may clear the set-group-ID bit that the mode restores.
     if (now.st_gid != keep->st_gid) {
-        if (::fchown(fd_, uid_t(-1), keep->st_gid) == 0)
+        if (os::fchown(fd_, uid_t(-1), keep->st_gid) == 0)
             now.st_gid = keep->st_gid;
-        else if (errno != EPERM)
+        else if (errno != EPERM && !shareDecides(errno))
             return fail(Step::KeepGroup);
     }
     return keepAccess(*keep, now);
@@ -310,45 +340,50 @@ bool AtomicFile::keepAccess(const struct stat& keep, const struct stat& now) {
         return fail(Step::KeepGroup);
     };
     std::optional<acl::List> list;
-    if (const int old = ::open(QFile::encodeName(target_).constData(), O_RDONLY | O_CLOEXEC);
+    if (const int old = os::open(QFile::encodeName(target_).constData(), O_RDONLY | O_CLOEXEC);
         old >= 0) {
         int error = 0;
         list = acl::access(old, &error);
-        ::close(old);
-        if (error) {
+        os::close(old);
+        if (error && !shareDecides(error)) {
             errno = error;
             return fail(Step::KeepAcl);
         }
     }
     if (!list) {
-        // Permission bits alone cannot keep the old group's access under another group.
-        if (!groupKept)
+        // Permission bits alone cannot keep the old group's access under another group; a
+        // share gives the file the group it decides.
+        if (!groupKept && !os::onNetworkFileSystem(fd_))
             return groupLost();
-        if (::fchmod(fd_, keep.st_mode & 07777) != 0)
+        if (os::fchmod(fd_, keep.st_mode & 07777) != 0 && !shareDecides(errno))
             return fail(Step::KeepMode);
         // A default ACL of the folder may have given the new file entries the old one lacked.
-        return acl::removeAccess(fd_) || fail(Step::KeepAcl);
+        return acl::removeAccess(fd_) || shareDecides(errno) || fail(Step::KeepAcl);
     }
     const acl::List kept =
         now.st_uid == keep.st_uid && groupKept
             ? *list
             : acl::forNewOwner(*list, keep.st_uid, keep.st_gid, now.st_uid, now.st_gid, myGroups());
     // Setting the ACL sets the permission bits from it; the special bits come from the old mode.
-    if (!acl::setAccess(fd_, kept))
-        return fail(Step::KeepAcl);
+    if (!acl::setAccess(fd_, kept)) {
+        if (!shareDecides(errno))
+            return fail(Step::KeepAcl);
+        // The share takes no ACL: the bits that give no one more than the ACL did, and the
+        // server decides the rest.
+        const mode_t narrowest = acl::narrowestMode(kept) | (keep.st_mode & 07000);
+        return os::fchmod(fd_, narrowest) == 0 || shareDecides(errno) || fail(Step::KeepMode);
+    }
     struct stat set {};
-    if (::fstat(fd_, &set) != 0)
+    if (os::fstat(fd_, &set) != 0)
         return fail(Step::KeepMode);
     const mode_t mode = (set.st_mode & 0777) | (keep.st_mode & 07000);
-    return (set.st_mode & 07777) == mode || ::fchmod(fd_, mode) == 0 || fail(Step::KeepMode);
+    return (set.st_mode & 07777) == mode || os::fchmod(fd_, mode) == 0 || fail(Step::KeepMode);
 }
 
 QString AtomicFile::groupName() const {
     if (step_ != Step::KeepGroup || group_ == gid_t(-1))
         return {};
-    if (const group* g = ::getgrgid(group_))
-        return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(group_);
+    return os::groupNameOf(group_);
 }
 
 bool AtomicFile::commit() {
@@ -357,14 +392,14 @@ bool AtomicFile::commit() {
         return fail(Step::Rename);
     }
     const QByteArray target = QFile::encodeName(target_);
-    if (::rename(temp_.constData(), target.constData()) != 0) {
+    if (os::rename(temp_.constData(), target.constData()) != 0) {
         // Some shares (Samba through FUSE) replace a file by removing the old one first; when
         // the removal went through and the rename did not, the workbook is gone. The new copy
         // holds everything the old one did, so it takes the empty place rather than leave none.
         const int error = errno;
         struct stat st {};
-        const bool gone = ::lstat(target.constData(), &st) != 0 && errno == ENOENT;
-        if (!gone || ::rename(temp_.constData(), target.constData()) != 0) {
+        const bool gone = os::lstat(target.constData(), &st) != 0 && errno == ENOENT;
+        if (!gone || os::rename(temp_.constData(), target.constData()) != 0) {
             errno = error;
             return fail(Step::Rename);
         }
@@ -373,34 +408,39 @@ bool AtomicFile::commit() {
     return true;
 }
 
-void AtomicFile::removeLeftovers(const QString& target) {
+void AtomicFile::removeLeftovers(const QString& target, const QByteArray& ownTag) {
     const QByteArray prefix = tempPrefix(target);
     const qsizetype slash = prefix.lastIndexOf('/');
     const QByteArray folder = prefix.left(slash), start = prefix.mid(slash + 1);
-    DIR* dir = ::opendir(folder.constData());
+    DIR* dir = os::opendir(folder.constData());
     if (!dir)
         return;
     std::vector<QByteArray> leftovers;
-    while (const dirent* e = ::readdir(dir)) {
+    while (const dirent* e = os::readdir(dir)) {
         const QByteArray name(e->d_name);
-        if (name.size() == start.size() + kRandomChars && name.startsWith(start))
-            leftovers.push_back(folder + '/' + name);
+        const qsizetype rest = name.size() - start.size();
+        // Untagged names are what earlier versions left.
+        if (!name.startsWith(start) || (rest != kRandomChars && rest != kTagChars + kRandomChars))
+            continue;
+        if (rest == kTagChars + kRandomChars && name.mid(start.size(), kTagChars) == ownTag)
+            continue;
+        leftovers.push_back(folder + '/' + name);
     }
-    ::closedir(dir);
+    os::closedir(dir);
     for (const QByteArray& path : leftovers) {
         struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.constData());
+        if (os::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            os::unlink(path.constData());
     }
 }
 
 void AtomicFile::discard() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        os::close(fd_);
         fd_ = -1;
     }
     if (!temp_.isEmpty()) {
-        ::unlink(temp_.constData());
+        os::unlink(temp_.constData());
         temp_.clear();
     }
 }

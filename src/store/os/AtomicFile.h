@@ -77,11 +77,17 @@ class AtomicFile {
     // Removes the temporary file, if any.
     void discard();
 
-    // Removes temporary files that a process killed in the middle of a save left beside
-    // `target`. Only safe while holding the lock that every writer of `target` takes.
-    static void removeLeftovers(const QString& target);
+    // The writer's tag that the temporary file's name carries (twelve letters or digits; a
+    // random one unless set before write()).
+    void setTag(const QByteArray& tag) { tag_ = tag; }
 
-    // The temporary name used beside `target` without its six random characters:
+    // Removes the temporary files beside `target` that do not carry `ownTag`: those of
+    // processes killed in the middle of a save, and those of writers whose lock was taken
+    // over, which must not be renamed into place any more. Only safe while holding the lock
+    // that every writer of `target` takes, with `ownTag` the holder's.
+    static void removeLeftovers(const QString& target, const QByteArray& ownTag);
+
+    // The temporary name used beside `target` without its tag and six random characters:
     // ".<name>." or, where that would be too long, ".<start of name>~<hash>.".
     static QByteArray tempPrefix(const QString& target);
 
@@ -96,9 +102,11 @@ class AtomicFile {
     bool keepStatus(const std::optional<struct stat>& keep);
 
     bool keepAccess(const struct stat& keep, const struct stat& now);
+    bool shareDecides(int error) const;
 
     QString target_;
     gid_t group_ = gid_t(-1);
+    QByteArray tag_;
     QByteArray temp_; // path of the temporary file, empty when there is none
     int fd_ = -1;
     Step step_ = Step::None;

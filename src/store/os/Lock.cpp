@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/Lock.h"
+#include "os/System.h"
 
 #include "os/AtomicFile.h"
 
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ class SystemTime : public LockTime {
   public:
     qint64 nowMs() override {
         timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
     void waitMs(int ms) override {
@@ -56,9 +56,7 @@ QByteArray pidNamespace() {
 }
 
 QString userName() {
-    if (const passwd* user = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(user->pw_name);
-    return QString::number(::geteuid());
+    return os::userNameOf(::geteuid());
 }
 
 // Values from "key=value" lines; a line break or '=' inside a value is replaced on writing.
@@ -80,22 +78,22 @@ QByteArray clean(const QString& value) {
 // be opened (errno set); a lock file is never something to block on.
 bool readSmall(const QByteArray& name, QByteArray* bytes, struct stat* status) {
     bytes->clear();
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = os::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (::fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
-        ::close(fd);
+    if (os::fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
+        os::close(fd);
         errno = EINVAL;
         return false;
     }
     char buffer[1024];
     while (bytes->size() <= kMaxLockBytes) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = os::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const int error = errno;
-            ::close(fd);
+            os::close(fd);
             errno = error;
             return false;
         }
@@ -103,14 +101,14 @@ bool readSmall(const QByteArray& name, QByteArray* bytes, struct stat* status) {
             break;
         bytes->append(buffer, int(n));
     }
-    ::close(fd);
+    os::close(fd);
     return true;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n =
-            ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+            os::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -124,7 +122,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }
 
 bool closeChecked(int fd) {
-    return ::close(fd) == 0 || errno == EINTR;
+    return os::close(fd) == 0 || errno == EINTR;
 }
 
 } // namespace
@@ -194,29 +192,32 @@ QByteArray Lock::contents() const {
 }
 
 bool Lock::writeContents(int fd) {
+    // The heartbeat counts from before the write: a write that stalled on the network does
+    // not make the lock look fresher than it is to the others.
+    const qint64 started = time_.nowMs();
     if (!writeAll(fd, contents())) {
         error_ = errno;
-        ::close(fd);
+        os::close(fd);
         return false;
     }
     if (!closeChecked(fd)) {
         error_ = errno;
         return false;
     }
-    lastBeatMs_ = time_.nowMs();
+    lastBeatMs_ = started;
     return true;
 }
 
 Lock::Step Lock::create() {
     const int fd =
-        ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        os::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         struct stat st {};
         // Losing the race comes back as EEXIST, and from some shares as EPERM or EACCES with
         // the winner's lock already there.
         if (error == EEXIST ||
-            ((error == EPERM || error == EACCES) && ::lstat(name_.constData(), &st) == 0))
+            ((error == EPERM || error == EACCES) && os::lstat(name_.constData(), &st) == 0))
             return Step::Busy;
         error_ = error;
         // The winner may have let go again before we look (sshfs then still answers EPERM),
@@ -225,7 +226,7 @@ Lock::Step Lock::create() {
         // told at once.
         const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
         if ((error == EPERM || error == EACCES || error == EIO) &&
-            ::access(folder.constData(), W_OK | X_OK) == 0)
+            os::access(folder.constData(), W_OK | X_OK) == 0)
             return Step::Doubtful;
         return Step::Failed;
     }
@@ -235,19 +236,43 @@ Lock::Step Lock::create() {
     // change; the lock is no less a lock there, and the server decides who may take it over.
     sharedLikeANewFile_ = shareLikeANewFile(path_);
     if (!writeContents(fd)) {
-        ::unlink(name_.constData());
+        os::unlink(name_.constData());
         return Step::Failed;
     }
     return stillMine() ? Step::Taken : Step::Retry;
 }
 
-Lock::Step Lock::takeOver() {
-    const int fd = ::open(name_.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+// Takes over the lock if it still holds `expected`, the contents that made it free. Several
+// copies may decide at the same moment to take over one lock: each writes its own contents in
+// place and only the last writer finds them there after kSettleMs (see settle).
+Lock::Step Lock::takeOver(const QByteArray& expected) {
+    QByteArray now;
+    struct stat st {};
+    if (!readSmall(name_, &now, &st))
         return errno == ENOENT ? Step::Retry : Step::Busy;
+    if (now != expected)
+        return Step::Busy;
+    const int fd = os::open(name_.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Step::Retry;
+        if (errno != EACCES && errno != EPERM)
+            return Step::Busy;
+        // Another user's lock that this user may not rewrite stays as it is however long
+        // this copy waits: that is for someone who may to sort out.
+        error_ = errno;
+        cannotTakeOver_ = true;
+        return Step::Failed;
+    }
     if (!writeContents(fd))
         return Step::Retry;
-    // Another copy may have taken it over at the same moment: the last writer has it.
+    return settle();
+}
+
+// Waits for other copies that took over at the same moment to finish writing, then checks
+// that the last contents written are this copy's.
+Lock::Step Lock::settle() {
+    time_.waitMs(kSettleMs);
     return stillMine() ? Step::Taken : Step::Retry;
 }
 
@@ -264,7 +289,7 @@ Lock::Step Lock::tryOnce(LockWatch& watch) {
     holderUser_ = QString::fromUtf8(field(seen, "user"));
     holderEmpty_ = seen.isEmpty();
     if (seen == releasedMark())
-        return takeOver();
+        return takeOver(seen);
 
     // A process gone from this very computer holds nothing.
     const QByteArray pid = field(seen, "pid");
@@ -272,7 +297,7 @@ Lock::Step Lock::tryOnce(LockWatch& watch) {
         field(seen, "boot") == firstLineOf("/proc/sys/kernel/random/boot_id") &&
         field(seen, "pidns") == pidNamespace() && pid.toInt() > 0 &&
         ::kill(pid_t(pid.toInt()), 0) != 0 && errno == ESRCH)
-        return takeOver();
+        return takeOver(seen);
 
     QByteArray signature = seen;
     for (const auto value : {qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
@@ -283,20 +308,24 @@ Lock::Step Lock::tryOnce(LockWatch& watch) {
         watch = {true, signature, now};
         return Step::Busy;
     }
-    if (now - watch.sinceMs >= (seen.isEmpty() ? kEmptyStaleMs : kStaleMs))
-        return takeOver();
+    if (now - watch.sinceMs >= (seen.isEmpty() ? kEmptyStaleMs : kStaleMs)) {
+        watch = {};
+        return takeOver(seen);
+    }
     return Step::Busy;
 }
 
 Lock::Result Lock::acquire(int waitMs, LockWatch& watch) {
     [[maybe_unused]] const bool released = release();
     error_ = 0;
+    cannotTakeOver_ = false;
     const qint64 deadline = time_.nowMs() + std::max(0, waitMs);
     bool doubtful = false; // the last try failed in a way that may pass
     for (;;) {
         switch (tryOnce(watch)) {
         case Step::Taken:
             held_ = true;
+            lost_ = false;
             watch = {};
             beat_ = 0;
             return Result::Held;
@@ -323,29 +352,41 @@ bool Lock::stillMine() const {
     return readSmall(name_, &seen, &st) && field(seen, "token") == token_;
 }
 
-bool Lock::keepFresh() {
-    if (!held_)
+bool Lock::rewriteBeat() {
+    ++beat_;
+    const int fd = os::open(name_.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    return fd >= 0 && writeContents(fd) && stillMine();
+}
+
+bool Lock::beat() {
+    if (!held_ || lost_)
         return false;
     if (time_.nowMs() - lastBeatMs_ < kRefreshMs)
-        return stillMine();
-    if (!stillMine())
+        return true;
+    lost_ = !(stillMine() && rewriteBeat());
+    return !lost_;
+}
+
+bool Lock::readyToCommit() {
+    if (!beat() || !stillMine())
         return false;
-    ++beat_;
-    const int fd = ::open(name_.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    return fd >= 0 && writeContents(fd) && stillMine();
+    // A holder that stalled since its last heartbeat (a frozen computer, a call stuck on the
+    // network) may have been taken over without its next beat telling it yet.
+    return time_.nowMs() - lastBeatMs_ <= kStaleMs / 2;
 }
 
 bool Lock::release() {
     if (!held_)
         return true;
     held_ = false;
+    lost_ = false;
     if (!stillMine()) // taken over meanwhile: it is not ours to delete
         return true;
-    if (::unlink(name_.constData()) == 0 || errno == ENOENT)
+    if (os::unlink(name_.constData()) == 0 || errno == ENOENT)
         return true;
     // The share will not delete it (a file it still has open, or a sticky folder): leave the
     // released mark, which the next copy takes over at once.
-    const int fd = ::open(name_.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = os::open(name_.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, releasedMark());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/OwnerFiles.h"
+#include "os/System.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,17 +18,17 @@ namespace {
 // The first bytes of a small file, without following a link or blocking on a pipe; false if
 // nothing regular stands there.
 bool readOwnerFile(const QString& path, QByteArray* bytes) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = os::open(QFile::encodeName(path).constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = os::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buffer[1024];
-    const ssize_t n = regular ? ::read(fd, buffer, sizeof buffer) : 0;
+    const ssize_t n = regular ? os::read(fd, buffer, sizeof buffer) : 0;
     if (n > 0)
         *bytes = QByteArray(buffer, int(n));
-    ::close(fd);
+    os::close(fd);
     return regular;
 }
 
