@@ -4,13 +4,9 @@
 #include "zip/LibZip.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace store::zip {
 
@@ -92,86 +88,8 @@ std::optional<zip_int64_t> answerCommon(Source* s, void* data, zip_uint64_t leng
     }
 }
 
-// Runs a Producer on a thread of its own a few pieces ahead of the compression that takes them,
-// so that inflating and checking a part overlaps compressing what comes of it.
-class AheadOfCompression {
-  public:
-    explicit AheadOfCompression(Producer* producer) : producer_(producer) {}
-    ~AheadOfCompression() { stop(); }
-    AheadOfCompression(const AheadOfCompression&) = delete;
-    AheadOfCompression& operator=(const AheadOfCompression&) = delete;
-
-    // Starts producing from the beginning.
-    void start() {
-        stop();
-        queue_.clear();
-        stopping_ = ended_ = failed_ = false;
-        thread_ = std::thread([this] { run(); });
-    }
-    // The next piece (empty with `ended` at the end), waiting for it if needed.
-    bool next(std::string* piece, bool* ended, XlsxError* error) {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty() || ended_ || failed_; });
-        *ended = false;
-        if (!queue_.empty()) {
-            *piece = std::move(queue_.front());
-            queue_.pop_front();
-            room_.notify_one();
-            return true;
-        }
-        if (failed_) {
-            *error = failure_;
-            return false;
-        }
-        *ended = true;
-        return true;
-    }
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        room_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-  private:
-    static constexpr size_t kAhead = 4; // pieces
-
-    void run() {
-        XlsxError error;
-        bool ok = producer_->start(&error);
-        bool ended = false;
-        while (ok && !ended) {
-            std::string piece;
-            ok = producer_->produce(&piece, &ended, &error);
-            std::unique_lock lock(mutex_);
-            room_.wait(lock, [this] { return queue_.size() < kAhead || stopping_; });
-            if (stopping_)
-                return;
-            if (!piece.empty())
-                queue_.push_back(std::move(piece));
-            ready_.notify_one();
-        }
-        std::lock_guard lock(mutex_);
-        failed_ = !ok;
-        ended_ = ok;
-        failure_ = error;
-        ready_.notify_one();
-    }
-
-    Producer* producer_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::deque<std::string> queue_;
-    bool stopping_ = false, ended_ = false, failed_ = false;
-    XlsxError failure_;
-};
-
 struct ProducedSource {
-    ProducedSource(Producer* p, zip_uint64_t n) : producer(p), size(n), ahead(p) {
+    ProducedSource(Producer* p, zip_uint64_t n) : producer(p), size(n) {
         lz().zip_error_init(&error);
     }
 
@@ -182,7 +100,6 @@ struct ProducedSource {
     size_t taken = 0;
     bool ended = false;
     zip_error_t error;
-    AheadOfCompression ahead;
 
     zip_int64_t fail(const XlsxError& why) {
         producer->failure = why;
@@ -201,13 +118,14 @@ struct ProducedSource {
             s->pending.clear();
             s->taken = 0;
             s->ended = false;
-            s->ahead.start();
+            if (!s->producer->start(&e))
+                return s->fail(e);
             return 0;
         case ZIP_SOURCE_READ: {
             while (s->taken == s->pending.size() && !s->ended) {
                 s->pending.clear();
                 s->taken = 0;
-                if (!s->ahead.next(&s->pending, &s->ended, &e))
+                if (!s->producer->produce(&s->pending, &s->ended, &e))
                     return s->fail(e);
             }
             const size_t n = std::min<size_t>(length, s->pending.size() - s->taken);
@@ -222,7 +140,6 @@ struct ProducedSource {
             return zip_int64_t(n);
         }
         case ZIP_SOURCE_CLOSE:
-            s->ahead.stop();
             return 0;
         case ZIP_SOURCE_SUPPORTS:
             return lz().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
