@@ -74,9 +74,6 @@ QString reasonText(Reason reason, const QString& argument) {
             .arg(argument);
     case Reason::CannotWrite:
         return QStringLiteral("保存先に書き込めません");
-    case Reason::NoZipLibrary:
-        return QStringLiteral("ランキングファイルを読み書きするためのライブラリ（libzip）が"
-                              "見つかりません。libzip4 パッケージをインストールしてください");
     case Reason::AmbiguousParts:
         return QStringLiteral("ファイルの中に、大文字と小文字だけが違う同じ名前の部分があり、"
                               "どちらが正しいか決められません");

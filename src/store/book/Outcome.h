@@ -37,7 +37,6 @@ enum class Reason {
     StickyFolder,         // a sticky folder keeps another user's file; argument: its owner
     CannotWrite,          // any other write failure
     AmbiguousParts,       // the archive holds names that differ only in case
-    NoZipLibrary,         // libzip, which reads and writes workbooks, cannot be loaded
     // The lock
     LockBusyHere,        // another copy of the game on this computer holds the lock
     LockBusyElsewhere,   // a copy on another computer holds it

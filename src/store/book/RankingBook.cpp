@@ -64,8 +64,6 @@ Outcome fromXlsxError(const QString& path, const XlsxError& error) {
         return readFailed(path, Reason::Unsupported, error.detail);
     case XlsxError::Kind::AmbiguousParts:
         return readFailed(path, Reason::AmbiguousParts, error.detail);
-    case XlsxError::Kind::NoLibrary:
-        return readFailed(path, Reason::NoZipLibrary, error.detail);
     case XlsxError::Kind::Refused:
         break;
     }

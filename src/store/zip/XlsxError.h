@@ -15,7 +15,6 @@ struct XlsxError {
         Unsupported,    // readable in principle but in a form this reader refuses (encoding, DTD)
         AmbiguousParts, // two part names differ only in case: other readers may take either
         Refused,        // the edit would leave the workbook inconsistent, so nothing is written
-        NoLibrary,      // libzip cannot be loaded
     };
     Kind kind = Kind::Damaged;
     QString detail;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zip/ZipArchive.h"
 
-#include "zip/LibZip.h"
+#include <zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,19 +12,6 @@ namespace store::zip {
 
 namespace {
 
-// libzip, once an entry point below has made sure it is loaded.
-const LibZip& lz() {
-    return *libzip();
-}
-
-bool loadLibrary(XlsxError* error) {
-    QString why;
-    if (libzip(&why))
-        return true;
-    *error = {XlsxError::Kind::NoLibrary, why};
-    return false;
-}
-
 constexpr int kDeflateLevel = 1;
 
 XlsxError damaged(const QString& what) {
@@ -32,11 +19,11 @@ XlsxError damaged(const QString& what) {
 }
 
 QString libzipMessage(zip_error_t* e) {
-    return QString::fromUtf8(lz().zip_error_strerror(e));
+    return QString::fromUtf8(::zip_error_strerror(e));
 }
 
 QString libzipMessage(::zip* za) {
-    return QString::fromUtf8(lz().zip_strerror(za));
+    return QString::fromUtf8(::zip_strerror(za));
 }
 
 // Copies what the central directory says about entry `from_index` of `from` to entry `index` of
@@ -44,21 +31,20 @@ QString libzipMessage(::zip* za) {
 void copyEntryMetadata(::zip* from, zip_uint64_t fromIndex, ::zip* to, zip_uint64_t index) {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (lz().zip_file_get_external_attributes(from, fromIndex, 0, &opsys, &attributes) == 0)
-        lz().zip_file_set_external_attributes(to, index, 0, opsys, attributes);
+    if (::zip_file_get_external_attributes(from, fromIndex, 0, &opsys, &attributes) == 0)
+        ::zip_file_set_external_attributes(to, index, 0, opsys, attributes);
     zip_uint32_t length = 0;
-    if (const char* comment = lz().zip_file_get_comment(from, fromIndex, &length, ZIP_FL_ENC_RAW);
+    if (const char* comment = ::zip_file_get_comment(from, fromIndex, &length, ZIP_FL_ENC_RAW);
         comment && length > 0)
-        lz().zip_file_set_comment(to, index, comment, zip_uint16_t(length), 0);
+        ::zip_file_set_comment(to, index, comment, zip_uint16_t(length), 0);
     for (const zip_flags_t where : {zip_flags_t(ZIP_FL_LOCAL), zip_flags_t(ZIP_FL_CENTRAL)}) {
-        const zip_int16_t n = lz().zip_file_extra_fields_count(from, fromIndex, where);
+        const zip_int16_t n = ::zip_file_extra_fields_count(from, fromIndex, where);
         for (zip_int16_t i = 0; i < n; ++i) {
             zip_uint16_t id = 0, size = 0;
             const zip_uint8_t* data =
-                lz().zip_file_extra_field_get(from, fromIndex, zip_uint16_t(i), &id, &size, where);
+                ::zip_file_extra_field_get(from, fromIndex, zip_uint16_t(i), &id, &size, where);
             if (data) // refused for fields libzip writes itself, which is fine
-                lz().zip_file_extra_field_set(to, index, id, ZIP_EXTRA_FIELD_NEW, data, size,
-                                              where);
+                ::zip_file_extra_field_set(to, index, id, ZIP_EXTRA_FIELD_NEW, data, size, where);
         }
     }
 }
@@ -72,15 +58,15 @@ std::optional<zip_int64_t> answerCommon(Source* s, void* data, zip_uint64_t leng
     switch (cmd) {
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
-        lz().zip_stat_init(st);
+        ::zip_stat_init(st);
         st->size = s->size;
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-        return lz().zip_error_to_data(&s->error, data, length);
+        return ::zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
-        lz().zip_error_fini(&s->error);
+        ::zip_error_fini(&s->error);
         delete s;
         return 0;
     default:
@@ -89,9 +75,7 @@ std::optional<zip_int64_t> answerCommon(Source* s, void* data, zip_uint64_t leng
 }
 
 struct ProducedSource {
-    ProducedSource(Producer* p, zip_uint64_t n) : producer(p), size(n) {
-        lz().zip_error_init(&error);
-    }
+    ProducedSource(Producer* p, zip_uint64_t n) : producer(p), size(n) { ::zip_error_init(&error); }
 
     Producer* producer;
     zip_uint64_t size;
@@ -103,7 +87,7 @@ struct ProducedSource {
 
     zip_int64_t fail(const XlsxError& why) {
         producer->failure = why;
-        lz().zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+        ::zip_error_set(&error, ZIP_ER_INTERNAL, 0);
         return -1;
     }
 
@@ -142,11 +126,11 @@ struct ProducedSource {
         case ZIP_SOURCE_CLOSE:
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return lz().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                       ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                       ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            return ::zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                    ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                    ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            lz().zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            ::zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -154,9 +138,9 @@ struct ProducedSource {
 
 zip_source_t* producedSource(::zip* za, Producer* producer, qint64 size) {
     auto* state = new ProducedSource(producer, zip_uint64_t(size));
-    zip_source_t* src = lz().zip_source_function(za, &ProducedSource::callback, state);
+    zip_source_t* src = ::zip_source_function(za, &ProducedSource::callback, state);
     if (!src) {
-        lz().zip_error_fini(&state->error);
+        ::zip_error_fini(&state->error);
         delete state;
     }
     return src;
@@ -173,7 +157,7 @@ struct SinkSource {
     // Moves `position` as libzip's seek arguments in `data` say.
     zip_int64_t seek(zip_uint64_t* position, void* data, zip_uint64_t length) {
         const zip_int64_t at =
-            lz().zip_source_seek_compute_offset(*position, size, data, length, &error);
+            ::zip_source_seek_compute_offset(*position, size, data, length, &error);
         if (at < 0)
             return -1;
         *position = zip_uint64_t(at);
@@ -191,7 +175,7 @@ struct SinkSource {
         case ZIP_SOURCE_WRITE:
             if (!s->sink.writeAt(qint64(s->writeAt), static_cast<const char*>(data),
                                  qint64(length))) {
-                lz().zip_error_set(&s->error, ZIP_ER_WRITE, errno);
+                ::zip_error_set(&s->error, ZIP_ER_WRITE, errno);
                 return -1;
             }
             s->writeAt += length;
@@ -205,7 +189,7 @@ struct SinkSource {
         case ZIP_SOURCE_COMMIT_WRITE:
             // An archive written again over a longer one must not keep the old one's end.
             if (!s->sink.truncate(qint64(s->size))) {
-                lz().zip_error_set(&s->error, ZIP_ER_WRITE, errno);
+                ::zip_error_set(&s->error, ZIP_ER_WRITE, errno);
                 return -1;
             }
             return 0;
@@ -221,7 +205,7 @@ struct SinkSource {
             const qint64 got =
                 n ? s->sink.readAt(qint64(s->readAt), static_cast<char*>(data), qint64(n)) : 0;
             if (got < 0) {
-                lz().zip_error_set(&s->error, ZIP_ER_READ, errno);
+                ::zip_error_set(&s->error, ZIP_ER_READ, errno);
                 return -1;
             }
             s->readAt += zip_uint64_t(got);
@@ -233,14 +217,14 @@ struct SinkSource {
         case ZIP_SOURCE_TELL:
             return zip_int64_t(s->readAt);
         case ZIP_SOURCE_SUPPORTS:
-            return lz().zip_source_make_command_bitmap(
+            return ::zip_source_make_command_bitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                 ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                 ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
                 ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
                 ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
         default:
-            lz().zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            ::zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -248,10 +232,10 @@ struct SinkSource {
     // A new source over `sink`, which holds `size` bytes already (0 for a new archive).
     static zip_source_t* over(Sink& sink, zip_uint64_t size, zip_error_t* error) {
         auto* state = new SinkSource{sink, size, 0, 0, {}};
-        lz().zip_error_init(&state->error);
-        zip_source_t* src = lz().zip_source_function_create(&SinkSource::callback, state, error);
+        ::zip_error_init(&state->error);
+        zip_source_t* src = ::zip_source_function_create(&SinkSource::callback, state, error);
         if (!src) {
-            lz().zip_error_fini(&state->error);
+            ::zip_error_fini(&state->error);
             delete state;
         }
         return src;
@@ -264,37 +248,36 @@ struct SinkSource {
 zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
                          zip_int64_t* entries, QString* why) {
     zip_error_t ze;
-    lz().zip_error_init(&ze);
+    ::zip_error_init(&ze);
     zip_source_t* src = SinkSource::over(out, 0, &ze);
-    ::zip* za = src ? lz().zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
+    ::zip* za = src ? ::zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
     if (!za) {
         *why = libzipMessage(&ze);
-        lz().zip_error_fini(&ze);
+        ::zip_error_fini(&ze);
         if (src)
-            lz().zip_source_free(src);
+            ::zip_source_free(src);
         return -1;
     }
-    lz().zip_error_fini(&ze);
-    lz().zip_source_keep(src); // survive zip_close so the written length can be asked
+    ::zip_error_fini(&ze);
+    ::zip_source_keep(src); // survive zip_close so the written length can be asked
     const auto source =
-        std::unique_ptr<zip_source_t, decltype(lz().zip_source_free)>(src, lz().zip_source_free);
+        std::unique_ptr<zip_source_t, decltype(&::zip_source_free)>(src, &::zip_source_free);
     const auto failed = [&] {
         *why = libzipMessage(za);
-        lz().zip_discard(za);
+        ::zip_discard(za);
         return -1;
     };
     const auto addData = [&](const char* name, const Edit& edit, zip_flags_t flags) {
-        zip_source_t* part =
-            edit.producer ? producedSource(za, edit.producer, edit.size)
-                          : lz().zip_source_buffer(za, edit.data.data(), edit.data.size(), 0);
-        const zip_int64_t index = part ? lz().zip_file_add(za, name, part, flags) : -1;
+        zip_source_t* part = edit.producer
+                                 ? producedSource(za, edit.producer, edit.size)
+                                 : ::zip_source_buffer(za, edit.data.data(), edit.data.size(), 0);
+        const zip_int64_t index = part ? ::zip_file_add(za, name, part, flags) : -1;
         if (index < 0) {
             if (part)
-                lz().zip_source_free(part);
+                ::zip_source_free(part);
             return zip_int64_t(-1);
         }
-        if (lz().zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) <
-            0)
+        if (::zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0)
             return zip_int64_t(-1);
         return index;
     };
@@ -303,15 +286,15 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
     for (const Edit& e : edits)
         if (e.op != Edit::Op::Add)
             byIndex[e.index] = &e;
-    const zip_int64_t count = from ? lz().zip_get_num_entries(from, 0) : 0;
+    const zip_int64_t count = from ? ::zip_get_num_entries(from, 0) : 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto edit = byIndex.find(int(i));
         if (edit != byIndex.end() && edit->second->op == Edit::Op::Remove)
             continue;
-        const char* name = lz().zip_get_name(from, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char* name = ::zip_get_name(from, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!name) {
             *why = libzipMessage(from);
-            lz().zip_discard(za);
+            ::zip_discard(za);
             return -1;
         }
         zip_int64_t index = -1;
@@ -319,10 +302,10 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
             index = addData(name, *edit->second, ZIP_FL_ENC_GUESS);
         } else {
             zip_source_t* part =
-                lz().zip_source_zip(za, from, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
-            index = part ? lz().zip_file_add(za, name, part, ZIP_FL_ENC_GUESS) : -1;
+                ::zip_source_zip(za, from, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
+            index = part ? ::zip_file_add(za, name, part, ZIP_FL_ENC_GUESS) : -1;
             if (index < 0 && part)
-                lz().zip_source_free(part);
+                ::zip_source_free(part);
         }
         if (index < 0)
             return failed();
@@ -333,16 +316,16 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
             return failed();
     if (from) {
         int length = 0;
-        if (const char* comment = lz().zip_get_archive_comment(from, &length, ZIP_FL_ENC_RAW);
+        if (const char* comment = ::zip_get_archive_comment(from, &length, ZIP_FL_ENC_RAW);
             comment && length > 0)
-            lz().zip_set_archive_comment(za, comment, zip_uint16_t(length));
+            ::zip_set_archive_comment(za, comment, zip_uint16_t(length));
     }
-    *entries = lz().zip_get_num_entries(za, 0);
-    if (lz().zip_close(za) < 0)
+    *entries = ::zip_get_num_entries(za, 0);
+    if (::zip_close(za) < 0)
         return failed();
     zip_stat_t st;
-    lz().zip_stat_init(&st);
-    if (lz().zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    ::zip_stat_init(&st);
+    if (::zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
         *why = QStringLiteral("cannot size the written archive");
         return -1;
     }
@@ -352,16 +335,16 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
 // Opens an archive in memory read-only; nullptr with a message on failure.
 ::zip* openReadOnly(const QByteArray& archive, int flags, QString* why) {
     zip_error_t ze;
-    lz().zip_error_init(&ze);
+    ::zip_error_init(&ze);
     zip_source_t* src =
-        lz().zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
-    ::zip* za = src ? lz().zip_open_from_source(src, ZIP_RDONLY | flags, &ze) : nullptr;
+        ::zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
+    ::zip* za = src ? ::zip_open_from_source(src, ZIP_RDONLY | flags, &ze) : nullptr;
     if (!za) {
         *why = libzipMessage(&ze);
         if (src)
-            lz().zip_source_free(src);
+            ::zip_source_free(src);
     }
-    lz().zip_error_fini(&ze);
+    ::zip_error_fini(&ze);
     return za;
 }
 
@@ -369,12 +352,10 @@ zip_int64_t writeArchive(::zip* from, const std::vector<Edit>& edits, Sink& out,
 
 Reader::~Reader() {
     if (archive_)
-        lz().zip_discard(archive_);
+        ::zip_discard(archive_);
 }
 
 bool Reader::open(const QByteArray& archive, XlsxError* error) {
-    if (!loadLibrary(error))
-        return false;
     if (archive.size() > kMaxArchiveBytes) {
         *error = {XlsxError::Kind::TooLarge, QStringLiteral("archive larger than the limit")};
         return false;
@@ -386,14 +367,14 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
         return false;
     }
 
-    const zip_int64_t n = lz().zip_get_num_entries(archive_, 0);
+    const zip_int64_t n = ::zip_get_num_entries(archive_, 0);
     if (n < 0 || n > kMaxEntries) {
         *error = {XlsxError::Kind::TooLarge, QStringLiteral("%1 entries in the archive").arg(n)};
         return false;
     }
     names_.reserve(n);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char* raw = lz().zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* raw = ::zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         names_.append(raw ? QString::fromUtf8(raw) : QString());
     }
     // Part names ignore case, so two entries whose names differ only in case (or not at all)
@@ -415,9 +396,8 @@ bool Reader::open(const QByteArray& archive, XlsxError* error) {
 
 qint64 Reader::declaredSize(int index) const {
     zip_stat_t st;
-    lz().zip_stat_init(&st);
-    if (lz().zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 ||
-        !(st.valid & ZIP_STAT_SIZE))
+    ::zip_stat_init(&st);
+    if (::zip_stat_index(archive_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return 0;
     return qint64(st.size);
 }
@@ -439,7 +419,7 @@ bool Reader::count(int index, qint64 bytes) {
 
 EntryStream::~EntryStream() {
     if (file_)
-        lz().zip_fclose(file_);
+        ::zip_fclose(file_);
 }
 
 bool EntryStream::next(std::string_view* piece, XlsxError* error) {
@@ -455,17 +435,17 @@ bool EntryStream::next(std::string_view* piece, XlsxError* error) {
         // The header's size is only used to reject early; the real check counts inflated bytes.
         if (reader_.declaredSize(index_) > kMaxEntryBytes)
             return tooLarge();
-        file_ = lz().zip_fopen_index(reader_.archive_, zip_uint64_t(index_), 0);
+        file_ = ::zip_fopen_index(reader_.archive_, zip_uint64_t(index_), 0);
         if (!file_) {
             *error = damaged(entry + QStringLiteral(": ") + libzipMessage(reader_.archive_));
             return false;
         }
         buffer_.resize(64 * 1024);
     }
-    const zip_int64_t got = lz().zip_fread(file_, buffer_.data(), buffer_.size());
+    const zip_int64_t got = ::zip_fread(file_, buffer_.data(), buffer_.size());
     if (got < 0) {
-        *error = damaged(entry + QStringLiteral(": ") +
-                         QString::fromUtf8(lz().zip_file_strerror(file_)));
+        *error =
+            damaged(entry + QStringLiteral(": ") + QString::fromUtf8(::zip_file_strerror(file_)));
         return false;
     }
     size_ += got;
@@ -521,14 +501,12 @@ qint64 BytesSink::readAt(qint64 offset, char* data, qint64 size) {
 }
 
 bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out, XlsxError* error) {
-    if (!loadLibrary(error))
-        return false;
     QString why;
     ::zip* from = openReadOnly(archive, 0, &why);
     zip_int64_t expected = 0;
     const zip_int64_t length = from ? writeArchive(from, edits, out, &expected, &why) : -1;
     if (from)
-        lz().zip_discard(from);
+        ::zip_discard(from);
     if (length < 0) {
         for (const Edit& e : edits)
             if (e.producer && e.producer->failure) {
@@ -540,15 +518,15 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out,
     }
     // Check the result is a sound archive with the expected entries before anyone saves it.
     zip_error_t ze;
-    lz().zip_error_init(&ze);
+    ::zip_error_init(&ze);
     zip_source_t* src = SinkSource::over(out, zip_uint64_t(length), &ze);
-    ::zip* check = src ? lz().zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    ::zip* check = src ? ::zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
     if (!check && src)
-        lz().zip_source_free(src);
-    lz().zip_error_fini(&ze);
-    const bool sound = check && lz().zip_get_num_entries(check, 0) == expected;
+        ::zip_source_free(src);
+    ::zip_error_fini(&ze);
+    const bool sound = check && ::zip_get_num_entries(check, 0) == expected;
     if (check)
-        lz().zip_discard(check);
+        ::zip_discard(check);
     if (!sound) {
         *error = damaged(QStringLiteral("the rewritten archive did not verify"));
         return false;
@@ -557,8 +535,6 @@ bool patch(const QByteArray& archive, const std::vector<Edit>& edits, Sink& out,
 }
 
 QByteArray build(const std::vector<std::pair<QString, std::string>>& entries) {
-    if (!libzip())
-        return {};
     std::vector<Edit> edits;
     edits.reserve(entries.size());
     for (const auto& [name, data] : entries)
