@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/RankingBoard.h"
+#include "ranking/Messages.h"
 
 #include "forms/Caption.h"
 #include "forms/Runtime.h"
@@ -54,7 +55,7 @@ void ViewBoard::load() {
         [this](const store::Sheet& sheet) { readRows(store::readPlaces(sheet, corner_)); });
     if (!outcome.ok()) {
         readRows({});
-        message(outcome.message());
+        message(ranking::message(outcome));
     }
 }
 
@@ -94,7 +95,8 @@ void RegisterBoard::load() {
             if (outcome.ok())
                 kept.forget();
         });
-        if (outcome.kind != store::Outcome::Kind::LockBusy || !runtime().retry(outcome.message()))
+        if (outcome.kind != store::Outcome::Kind::LockBusy ||
+            !runtime().retry(ranking::message(outcome)))
             break;
     }
     if (!edited) {
@@ -116,7 +118,7 @@ void RegisterBoard::load() {
 
 QString RegisterBoard::failedSave(const store::Outcome& outcome, const store::Place& pending,
                                   bool placed) {
-    const QString failed = outcome.message() + QStringLiteral("\n");
+    const QString failed = ranking::message(outcome) + QStringLiteral("\n");
     // A workbook busy with another game ends here only when the player chose
     // Cancel, which means not saving. A spreadsheet that has it open is not
     // the player's choice: that entry is kept until the spreadsheet lets go.
@@ -129,7 +131,7 @@ QString RegisterBoard::failedSave(const store::Outcome& outcome, const store::Pl
     rankings_.whileSaving([&] { kept = rankings_.keptEntries().keep(corner_, pending); });
     if (kept.ok())
         return failed + kKeptHere;
-    return failed + kNotSaved + QStringLiteral("\n") + store::keptFileProblem(kept);
+    return failed + kNotSaved + QStringLiteral("\n") + ranking::keptFileProblem(kept);
 }
 
 } // namespace ranking

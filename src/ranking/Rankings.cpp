@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/Rankings.h"
+#include "ranking/Messages.h"
 
 #include "forms/Runtime.h"
 #include "book/RankingBook.h"
@@ -18,7 +19,7 @@ void Rankings::openWorkbook() {
     shared_.book = std::make_shared<store::RankingBook>(path_, *lockTime_);
     const store::Outcome outcome = shared_.book->open(lockWaitMs_);
     if (!outcome.ok())
-        runtime_.message(outcome.message());
+        runtime_.message(ranking::message(outcome));
 }
 
 void Rankings::openWorkbookToView() {
@@ -45,7 +46,7 @@ void Rankings::saveKeptEntries() {
             kept.forget();
     });
     if (!loaded.ok())
-        runtime_.message(store::keptFileProblem(loaded) +
+        runtime_.message(ranking::keptFileProblem(loaded) +
                          (aside.isEmpty()
                               ? QString()
                               : QStringLiteral("\nこのファイルは次の名前で残しました。\n") +

@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/CommandLine.h"
 
+#include "book/RankingBook.h"
 #include "forms/CaptionLines.h"
 #include "forms/Fonts.h"
 #include "forms/Pictures.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
+#include "ranking/Messages.h"
 #include "ranking/RankingTable.h"
 #include "shell/Game.h"
 #include "shell/Language.h"
 #include "shell/Snapshots.h"
-#include "book/RankingBook.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -273,7 +276,10 @@ int printRankingTable(const QString& path) {
     const store::Outcome outcome = store::RankingBook(path).read(
         [&](const store::Sheet& sheet) { table = ranking::formatRankingTable(sheet); });
     if (!outcome.ok()) {
-        complain(outcome.message());
+        // A terminal is the teacher's: the whole path, and the reason on the same line.
+        complain(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                 QStringLiteral(": ") +
+                 ranking::reasonText(outcome.reason, outcome.argument).remove(u'\n'));
         return 1;
     }
     QTextStream(stdout) << inCommandLineLanguage(table);
