@@ -111,5 +111,25 @@
         <source>cannot open a window on Wayland display %1 without XWayland: install qt6-wayland</source>
         <translation>XWayland のない Wayland のディスプレイ %1 には窓を開けません: qt6-wayland を入れてください</translation>
     </message>
+    <message>
+        <source>set by --ranking</source>
+        <translation>--ranking による</translation>
+    </message>
+    <message>
+        <source>set by &quot;path&quot; in [ranking] of %1</source>
+        <translation>%1 の [ranking] の &quot;path&quot; による</translation>
+    </message>
+    <message>
+        <source>the default: no --ranking, and no &quot;path&quot; in [ranking] of %1</source>
+        <translation>既定の場所: --ranking がなく、%1 の [ranking] に &quot;path&quot; がありません</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>Ranking workbook: %1</source>
+        <translation>ランキングのファイル: %1</translation>
+    </message>
 </context>
 </TS>

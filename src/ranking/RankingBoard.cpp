@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/RankingBoard.h"
+#include "ranking/Messages.h"
 
 #include "book/KeptEntries.h"
 #include "book/RankingBook.h"
@@ -61,7 +62,7 @@ void ViewBoard::load() {
         readRows(places);
     } else {
         readRows({});
-        message(outcome.message());
+        message(ranking::message(outcome));
     }
 }
 
@@ -103,7 +104,8 @@ void RegisterBoard::load() {
             if (outcome.ok())
                 kept.forget();
         });
-        if (outcome.kind != store::Outcome::Kind::LockBusy || !runtime().retry(outcome.message()))
+        if (outcome.kind != store::Outcome::Kind::LockBusy ||
+            !runtime().retry(ranking::message(outcome)))
             break;
     }
     if (!edited) {
@@ -125,7 +127,7 @@ void RegisterBoard::load() {
 
 QString RegisterBoard::failedSave(const store::Outcome& outcome, const store::Place& pending,
                                   bool placed) {
-    const QString failed = outcome.message() + QStringLiteral("\n");
+    const QString failed = ranking::message(outcome) + QStringLiteral("\n");
     // A workbook busy with another game ends here only when the player chose
     // Cancel, which means not saving. A spreadsheet that has it open is not
     // the player's choice: that entry is kept until the spreadsheet lets go.
@@ -138,7 +140,7 @@ QString RegisterBoard::failedSave(const store::Outcome& outcome, const store::Pl
     rankings_.whileSaving([&] { kept = rankings_.keptEntries().keep(corner_, pending); });
     if (kept.ok())
         return failed + kKeptHere;
-    return failed + kNotSaved + QStringLiteral("\n") + store::keptFileProblem(kept);
+    return failed + kNotSaved + QStringLiteral("\n") + ranking::keptFileProblem(kept);
 }
 
 } // namespace ranking

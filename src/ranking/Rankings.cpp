@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ranking/Rankings.h"
+#include "ranking/Messages.h"
 
 #include "book/RankingBook.h"
 #include "forms/Runtime.h"
@@ -25,7 +26,7 @@ void Rankings::openWorkbook() {
     store::Outcome outcome;
     whileReading([&, book = shared_.book] { outcome = book->open(lockWaitMs_); });
     if (!outcome.ok())
-        runtime_.message(outcome.message());
+        runtime_.message(ranking::message(outcome));
 }
 
 void Rankings::openWorkbookToView() {
@@ -55,7 +56,7 @@ void Rankings::saveKeptEntries() {
             kept.forget();
     });
     if (!loaded.ok())
-        runtime_.message(store::keptFileProblem(loaded) +
+        runtime_.message(ranking::keptFileProblem(loaded) +
                          (aside.isEmpty()
                               ? QString()
                               : QStringLiteral("\nこのファイルは次の名前で残しました。\n") +

@@ -1,26 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/CommandLine.h"
 
+#include "book/RankingBook.h"
 #include "forms/CaptionLines.h"
 #include "forms/Fonts.h"
 #include "forms/Pictures.h"
 #include "forms/QtServices.h"
 #include "forms/Random.h"
+#include "ranking/Messages.h"
 #include "ranking/RankingTable.h"
 #include "shell/Game.h"
 #include "shell/Language.h"
+#include "shell/RankingSettings.h"
 #include "shell/Snapshots.h"
-#include "book/RankingBook.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace shell {
@@ -268,12 +273,37 @@ QString inCommandLineLanguage(const QString& table) {
     return lines.join(u'\n');
 }
 
+// On stderr, so that the table on stdout stays a table: which workbook, and which setting
+// chose it. A teacher checks a lab computer's set-up with this.
+void tellRankingPlace(const RankingPlace& place) {
+    const QString path = QDir::toNativeSeparators(QFileInfo(place.path).absoluteFilePath());
+    QString from;
+    switch (place.from) {
+    case RankingPlace::From::CommandLine:
+        from = CommandLine::tr("set by --ranking");
+        break;
+    case RankingPlace::From::UserSettings:
+    case RankingPlace::From::SystemSettings:
+        from = CommandLine::tr("set by \"path\" in [ranking] of %1").arg(place.settingsFile);
+        break;
+    case RankingPlace::From::Default:
+        from = CommandLine::tr("the default: no --ranking, and no \"path\" in [ranking] of %1")
+                   .arg(rankingSettingsFiles().join(CommandLine::tr(" or ")));
+        break;
+    }
+    QTextStream(stderr) << CommandLine::tr("Ranking workbook: %1").arg(path) << '\n'
+                        << "  (" << from << ")\n";
+}
+
 int printRankingTable(const QString& path) {
     QString table;
     const store::Outcome outcome = store::RankingBook(path).read(
         [&](const store::Sheet& sheet) { table = ranking::formatRankingTable(sheet); });
     if (!outcome.ok()) {
-        complain(outcome.message());
+        // A terminal is the teacher's: the whole path, and the reason on the same line.
+        complain(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                 QStringLiteral(": ") +
+                 ranking::reasonText(outcome.reason, outcome.argument).remove(u'\n'));
         return 1;
     }
     QTextStream(stdout) << inCommandLineLanguage(table);
@@ -348,16 +378,15 @@ int runCommandLine(QApplication& app) {
 
     if (parser.isSet(line.snapshot))
         return writeSnapshotPictures(parser.value(line.snapshot));
-    const QString rankingPath =
-        parser.isSet(line.ranking) ? parser.value(line.ranking) : defaultRankingPath();
-    if (!parser.isSet(line.ranking)) {
-        const QString fault = defaultRankingPathFault(rankingPath);
-        if (!fault.isEmpty())
-            return refuseDataFolder(fault, !parser.isSet(line.printRanking));
+    const RankingPlace place = findRankingPlace(
+        parser.isSet(line.ranking) ? std::optional(parser.value(line.ranking)) : std::nullopt);
+    if (!place.fault.isEmpty())
+        return refuseDataFolder(place.fault, !parser.isSet(line.printRanking));
+    if (parser.isSet(line.printRanking)) {
+        tellRankingPlace(place);
+        return printRankingTable(place.path);
     }
-    if (parser.isSet(line.printRanking))
-        return printRankingTable(rankingPath);
-    return playGame(app, rankingPath,
+    return playGame(app, place.path,
                     parser.isSet(line.screen) ? parser.value(line.screen) : QStringLiteral("main"));
 }
 

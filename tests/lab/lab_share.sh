@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A computer lab on one machine: a share served on 127.0.0.1 (sshd + sshfs, smbd + smbnetfs),
-# mounted once per computer, and copies of the game registering on every computer at once.
-# Each computer is a namespace with a host name of its own; in the "one-image" cases they all
-# see one machine-id, each with a boot id of its own, as computers cloned from one disk image.
+# A computer lab on one machine, set up the way the teacher's page (docs/lab.md) says: the
+# group, the folder, the Samba share block, the per-pupil smbnetfs and sshfs mounts and the
+# settings file are the page's own blocks between its <!-- lab:NAME --> markers, run as written
+# (only the example account and password are replaced), so the page cannot drift from what is
+# tested. The server is "labserver" on 127.0.0.1 in a private /etc, /srv and /home: nothing of
+# the host's accounts or folders changes. Each computer is a namespace with a host name of its
+# own, used by a pupil account of its own (pupil01..pupil03, in the group wakumoko), which finds
+# the workbook through /etc/xdg/wakumoko.conf as `wakumoko --print-ranking` reports it. In the
+# "one-image" cases the computers all see one machine-id, each with a boot id of its own, as
+# computers cloned from one disk image.
 #
 #   lab_share.sh RANKING_REGISTER WAKUMOKO ROUNDS [SHARE...]
 #     SHARE: sshfs (default options), sshfs-nocache (cache=no), smb (smbnetfs)
 #
 # Per share and id case: 6 copies (two per computer) register in each round at the same time,
 # then the round's entries must all be in the workbook. Then a computer crashes holding the
-# lock, and the next registration must take it over in time. Prints one line of figures per
-# case; fails on any entry reported saved and missing, any failed registration, any file left
+# lock, and the next registration must take it over in time. Last, per share, pupil01's mount
+# goes away and a registration must be refused without making a workbook of its own in the empty
+# mount point. Prints one line of figures per case; fails on any entry reported saved and missing, any failed registration, any file left
 # beside the workbook, or a registration that waits for good. Needs root, FUSE and the server
 # programs: exits 77 (skipped) without them unless WAKUMOKO_REQUIRE_TOOLS=1.
+#   LAB_PAGE: the page to take the blocks from (default: docs/lab.md of this tree); its
+#   Japanese twin must hold the same commands.
 set -u
 REGISTER=$1 WAKUMOKO=$2 ROUNDS=$3
 shift 3
@@ -29,7 +38,8 @@ skip() {
 if [ -z "${LAB_INSIDE:-}" ]; then
     [ "$(id -u)" -eq 0 ] || skip "needs root for namespaces and mounts"
     [ -c /dev/fuse ] || skip "no /dev/fuse"
-    for tool in unshare ip sshd sshfs ssh-keygen smbd smbnetfs fusermount3 timeout; do
+    for tool in unshare ip sshd sshfs ssh-keygen smbd smbpasswd smbnetfs fusermount3 timeout \
+        setpriv useradd chpasswd; do
         command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || skip "$tool is not installed"
     done
     # A network of its own: the servers' ports are nobody else's.
@@ -38,14 +48,18 @@ if [ -z "${LAB_INSIDE:-}" ]; then
 fi
 
 export PATH="$PATH:/usr/sbin:/sbin"
+PAGE=${LAB_PAGE:-$(cd "$(dirname "$0")/../.." && pwd)/docs/lab.md}
+[ -r "$PAGE" ] || { echo "FAIL: no lab page at $PAGE"; exit 1; }
 ip link set lo up
 mount --make-rprivate /
 W=$(mktemp -d /tmp/wakumoko-lab.XXXXXX)
 mount -t tmpfs tmpfs "$W"
+chmod 755 "$W"
+MOUNTS=()
 PIDS=()
 cleanup() {
     local status=$?
-    for m in "$W"/pc*; do fusermount3 -uz "$m" 2>/dev/null; done
+    for m in "${MOUNTS[@]}"; do fusermount3 -uz "$m" 2>/dev/null; done
     for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done
     umount -l "$W" 2>/dev/null
@@ -59,22 +73,81 @@ fail() {
     FAILED=1
 }
 
+# --- the page's blocks --------------------------------------------------------------------------
+# The lines between <!-- lab:NAME --> and <!-- /lab:NAME -->, without the code fences.
+block() { # name [page]
+    sed -n "/^<!-- lab:$1 -->\$/,/^<!-- \/lab:$1 -->\$/p" "${2:-$PAGE}" | sed '1d;$d' | grep -v '^```'
+}
+# The commands alone: the Japanese page says the same in other comments.
+commands() { sed 's/[[:space:]]*# .*$//' | grep -v '^$'; }
+for name in server smb.conf smbpasswd smbnetfs mount-cifs sshfs settings; do
+    [ -n "$(block "$name")" ] || { echo "FAIL: $PAGE has no lab:$name block"; exit 1; }
+    twin=${PAGE%.md}.ja.md
+    if [ -r "$twin" ] && [ "$(block "$name" | commands)" != "$(block "$name" "$twin" | commands)" ]; then
+        echo "FAIL: lab:$name differs between $PAGE and $twin"
+        exit 1
+    fi
+done
+
+# A private /etc (accounts, hosts, /etc/xdg), /srv and /home: the page's commands run as root
+# exactly as written and change nothing outside this lab.
+cp -a /etc "$W/etc"
+mount --bind "$W/etc" /etc
+echo "127.0.0.1 labserver" >>/etc/hosts
+mount -t tmpfs tmpfs /srv
+mount -t tmpfs tmpfs /home
+# FUSE for the pupils, as a desktop system gives it (crw-rw-rw-), whatever this machine's node says.
+mknod -m 666 "$W/fuse" c 10 229
+mount --bind "$W/fuse" /dev/fuse
+PUPILS=(pupil01 pupil02 pupil03)
+password() { echo "secret-$1"; }
+# The page's example account and password made into pupil $1's.
+as_pupil_text() { sed -e "s/pupil01/$1/g" -e "s/PASSWORD/$(password "$1")/g"; }
+for u in "${PUPILS[@]}"; do
+    # "every pupil without an account yet" and "every pupil who already has one": the first
+    # line makes the account, the second is then a no-op.
+    block server | as_pupil_text "$u" | bash -e >"$W/server-$u.log" 2>&1 ||
+        { echo "FAIL: the page's server block as $u: $(cat "$W/server-$u.log")"; exit 1; }
+    echo "$u:$(password "$u")" | chpasswd
+done
+SHARE=/srv/wakumoko
+[ "$(stat -c '%a %G' "$SHARE")" = "2775 wakumoko" ] ||
+    { echo "FAIL: the page's folder is $(stat -c '%a %G' "$SHARE")"; exit 1; }
+
+# Runs a command as pupil $1 in their home, as their login would.
+as_pupil() { # user command...
+    local u=$1
+    shift
+    setpriv --reuid="$u" --regid="$u" --init-groups \
+        env -u XDG_CONFIG_HOME -u XDG_CONFIG_DIRS -u XDG_DATA_HOME -u XDG_RUNTIME_DIR \
+        HOME="/home/$u" USER="$u" LOGNAME="$u" "$@"
+}
+
 BOOK=
-mkdir -p "$W/share" "$W/run"
-chmod 2775 "$W/share"
+mkdir -p "$W/run"
+chmod 777 "$W/run"
 
 # --- sshd on 127.0.0.1 ---------------------------------------------------------------------
 start_sshd() {
     ssh-keygen -q -t ed25519 -N '' -f "$W/hostkey"
     ssh-keygen -q -t ed25519 -N '' -f "$W/id"
     cp "$W/id.pub" "$W/authorized_keys"
+    # Every pupil logs in as themselves with a key of the lab; the page's sshfs line names
+    # only the host.
+    for u in "${PUPILS[@]}"; do
+        install -d -o "$u" -m 700 "/home/$u/.ssh"
+        install -o "$u" -m 600 "$W/id" "/home/$u/.ssh/id_ed25519"
+        printf 'Host labserver\n  StrictHostKeyChecking no\n  UserKnownHostsFile /dev/null\n  BatchMode yes\n' \
+            >"/home/$u/.ssh/config"
+        chown "$u" "/home/$u/.ssh/config"
+    done
     mkdir -p /run/sshd
     cat >"$W/sshd_config" <<EOF
 ListenAddress 127.0.0.1:22
 HostKey $W/hostkey
 PidFile $W/sshd.pid
 AuthorizedKeysFile $W/authorized_keys
-PermitRootLogin prohibit-password
+PermitRootLogin no
 StrictModes no
 UsePAM no
 Subsystem sftp internal-sftp -u 0002
@@ -82,17 +155,19 @@ EOF
     /usr/sbin/sshd -D -f "$W/sshd_config" -E "$W/sshd.log" &
     PIDS+=($!)
     for _ in $(seq 50); do
-        ssh -q -i "$W/id" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
-            -o BatchMode=yes root@127.0.0.1 true 2>/dev/null && return 0
+        as_pupil pupil01 ssh -q labserver true 2>/dev/null && return 0
         sleep 0.1
     done
     return 1
 }
 
-mount_sshfs() { # mountpoint options
-    mkdir -p "$1"
-    sshfs "root@127.0.0.1:$W/share" "$1" -o "IdentityFile=$W/id,StrictHostKeyChecking=no" \
-        -o "UserKnownHostsFile=/dev/null,BatchMode=yes${2:+,$2}"
+# The page's sshfs block as pupil $1; with "default" its cache=no left out.
+mount_sshfs() { # user default|page
+    local u=$1 text
+    text=$(block sshfs)
+    [ "$2" = default ] && text=$(sed 's/,cache=no//' <<<"$text")
+    as_pupil "$u" bash -e <<<"$text" >"$W/sshfs-$u.log" 2>&1 || return 1
+    MOUNTS+=("/home/$u/wakumoko")
 }
 
 # --- smbd on 127.0.0.1, smbnetfs per computer -----------------------------------------------
@@ -113,12 +188,14 @@ start_smbd() {
   log file = $W/smb/log
   load printers = no
   disable spoolss = yes
-[lab]
-  path = $W/share
-  read only = no
-  guest ok = yes
-  force user = root
+  passdb backend = tdbsam:$W/smb/private/passdb.tdb
 EOF
+    # The page's share, as written.
+    block smb.conf >>"$W/smb.conf"
+    for u in "${PUPILS[@]}"; do
+        printf '%s\n%s\n' "$(password "$u")" "$(password "$u")" |
+            smbpasswd -c "$W/smb.conf" -s -a "$u" >/dev/null || return 1
+    done
     # In a session of its own: at its end smbd signals its whole process group, which must not
     # reach the harness or whatever started it.
     setsid smbd --foreground --no-process-group -s "$W/smb.conf" &
@@ -130,18 +207,39 @@ EOF
     return 1
 }
 
-mount_smbnetfs() { # mountpoint
-    local home=$1.home
-    mkdir -p "$1" "$home/.smb"
-    printf '[global]\n  client min protocol = SMB2\n' >"$home/.smb/smb.conf"
-    printf 'auth "guest" ""\nsmb_query_browsers false\nsmb_timeout 5000\n' \
-        >"$home/.smb/smbnetfs.conf"
-    HOME=$home smbnetfs "$1" -o allow_other 2>"$home/log" || HOME=$home smbnetfs "$1" 2>>"$home/log"
+# The page's smbnetfs block as pupil $1, with their own name and password.
+mount_smbnetfs() { # user
+    local u=$1
+    block smbnetfs | as_pupil_text "$u" | as_pupil "$u" bash -e >"$W/smbnetfs-$u.log" 2>&1 ||
+        return 1
+    MOUNTS+=("/home/$u/smb")
     for _ in $(seq 50); do
-        [ -d "$1/127.0.0.1/lab" ] && return 0
+        as_pupil "$u" test -d "/home/$u/smb/labserver/wakumoko" && return 0
         sleep 0.2
     done
     return 1
+}
+
+# The page's settings block, with the path line the page gives for the mount in use; then each
+# pupil's `wakumoko --print-ranking` must say that the settings file chose a workbook in their
+# home. WORKBOOK[n] is computer n's.
+declare -A WORKBOOK
+settle_settings() { # share
+    local line text u n=0 said
+    case $1 in
+    smb) line=$(block settings | grep -o 'path=[^\]*' | head -1) ;;
+    *) line=$(grep -o '^- sshfs[^`]*`path=[^`]*' "$PAGE" | grep -o 'path=.*') ;;
+    esac
+    text=$(block settings | sed "s|path=[^\\]*|$line|")
+    bash -e <<<"$text" || return 1
+    for u in "${PUPILS[@]}"; do
+        n=$((n + 1))
+        said=$(as_pupil "$u" "$WAKUMOKO" --print-ranking 2>&1 >/dev/null)
+        WORKBOOK[$n]=$(sed -n 's/^Ranking workbook: //p' <<<"$said")
+        grep -q 'in \[ranking\] of /etc/xdg/wakumoko.conf' <<<"$said" &&
+            [[ "${WORKBOOK[$n]}" == /home/$u/* ]] ||
+            { echo "FAIL: $1: $u's workbook: $said"; return 1; }
+    done
 }
 
 # --- one computer of the lab ------------------------------------------------------------------
@@ -166,7 +264,7 @@ as_computer() { # n idcase command...
 # its holder delete, which the next copy takes over at once).
 leftovers() {
     (
-        cd "$W/share" || exit
+        cd "$SHARE" || exit
         for f in $(ls -A); do
             [ "$f" = "$BOOK" ] && continue
             # The FUSE layer's own: a file replaced while the mount still had it open is kept
@@ -184,7 +282,9 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 register() { # n idcase book corner name score tag
     local start end code
     start=$(now_ms)
-    as_computer "$1" "$2" timeout 300 "$REGISTER" "$3" "$4" "$5" "$6" 2>"$W/run/$7.err" >/dev/null
+    local u=${PUPILS[$1 - 1]}
+    as_computer "$1" "$2" setpriv --reuid="$u" --regid="$u" --init-groups env HOME="/home/$u" \
+        timeout 300 "$REGISTER" "$3" "$4" "$5" "$6" 2>"$W/run/$7.err" >/dev/null
     code=$?
     end=$(now_ms)
     echo "$code $((end - start))"
@@ -195,7 +295,7 @@ run_case() { # share idcase
     # A workbook of its own per case: one deleted behind the shares' backs would stay in their
     # caches.
     BOOK="ランキング-$share-$ids.xlsx"
-    rm -f "$W/share"/* "$W/share"/.~lock* "$W/share"/.fuse_hidden* "$W/run"/*.res "$W/run"/*.err
+    rm -f "$SHARE"/* "$SHARE"/.~lock* "$SHARE"/.fuse_hidden* "$W/run"/*.res "$W/run"/*.err
     local saved=0 failed=0 lost=0 times=()
     for round in $(seq "$ROUNDS"); do
         local copies=()
@@ -208,7 +308,7 @@ run_case() { # share idcase
         done
         wait "${copies[@]}"
         local table
-        table=$("$WAKUMOKO" --ranking "$W/share/$BOOK" --print-ranking 2>&1)
+        table=$("$WAKUMOKO" --ranking "$SHARE/$BOOK" --print-ranking 2>/dev/null)
         for p in 0 1 2 3 4 5; do
             local name="p$p-r$round" code ms
             read -r code ms <"$W/run/$name.res"
@@ -225,13 +325,19 @@ run_case() { # share idcase
             fi
         done
     done
+    # Whoever saved last, the workbook stays the group's to read and write.
+    local mode
+    mode=$(stat -c '%a %G' "$SHARE/$BOOK")
+    [ "$mode" = "664 wakumoko" ] || fail "$share/$ids: the workbook is $mode after the pupils' saves"
     local left
     left=$(leftovers)
     [ -z "$left" ] && left=none || fail "$share/$ids: left beside the workbook: $left"
 
     # A computer crashes holding the lock: a lock that never changes again.
-    printf 'WAKUMOKO-LOCK\ntoken=%032d\nhost=pc9\nboot=x\npidns=x\npid=1\nuser=crashed\n' 0 \
-        >"$W/share/$BOOK.lock"
+    # Another pupil's, as the share would have written it.
+    printf 'WAKUMOKO-LOCK\ntoken=%032d\nhost=pc9\nboot=x\npidns=x\npid=1\nuser=pupil03\n' 0 \
+        >"$SHARE/$BOOK.lock"
+    chown pupil03:wakumoko "$SHARE/$BOOK.lock" && chmod 664 "$SHARE/$BOOK.lock"
     local code ms
     read -r code ms < <(register 1 "$ids" "$(book_on "$share" 1)" mole after-crash 1 crash)
     [ "$code" = 0 ] || fail "$share/$ids: the crashed computer's lock was not taken over: $(cat "$W/run/crash.err")"
@@ -241,19 +347,19 @@ run_case() { # share idcase
     # The teacher opens the workbook in LibreOffice, which writes its owner file beside it: a
     # registration is held back as busy, naming who has it open, and the workbook stays as is.
     local before teacher=held
-    before=$(md5sum <"$W/share/$BOOK")
+    before=$(md5sum <"$SHARE/$BOOK")
     printf ',先生,teacher-pc,14.12.2026 10:00,file:///home/sensei/.config/libreoffice/4;' \
-        >"$W/share/.~lock.$BOOK#"
+        >"$SHARE/.~lock.$BOOK#"
     read -r code _ < <(register 2 "$ids" "$(book_on "$share" 2)" mole while-open 1 teacher)
     if [ "$code" = 0 ] || ! grep -q '先生（teacher-pc）' "$W/run/teacher.err" ||
-        [ "$(md5sum <"$W/share/$BOOK")" != "$before" ]; then
+        [ "$(md5sum <"$SHARE/$BOOK")" != "$before" ]; then
         teacher=replaced
         fail "$share/$ids: a workbook open in LibreOffice was replaced: $(cat "$W/run/teacher.err")"
     fi
-    rm -f "$W/share/.~lock.$BOOK#"
+    rm -f "$SHARE/.~lock.$BOOK#"
 
     local hidden
-    hidden=$(cd "$W/share" && ls -A | grep -c '^\.fuse_hidden')
+    hidden=$(cd "$SHARE" && ls -A | grep -c '^\.fuse_hidden')
 
     local sorted median worst
     sorted=$(printf '%s\n' "${times[@]}" | sort -n)
@@ -263,32 +369,53 @@ run_case() { # share idcase
         "$share" "$ids" "$saved" "$failed" "$lost" "$median" "$worst" "$ms" "$left" "$hidden" "$teacher"
 }
 
+# Computer n's way to this case's workbook: the folder its settings file gave, a workbook of
+# the case's own.
 book_on() { # share n
-    case $1 in
-    smb) echo "$W/pc$2/127.0.0.1/lab/$BOOK" ;;
-    *) echo "$W/pc$2/$BOOK" ;;
-    esac
+    echo "$(dirname "${WORKBOOK[$2]}")/$BOOK"
+}
+
+# A pupil's share comes unmounted (smbnetfs not started at login, the network gone): the
+# registration must fail and leave no workbook of its own in the empty mount point, where
+# the next saves would go instead of the lab's.
+unmounted() { # share
+    local book code
+    BOOK="ランキング-$1-unmounted.xlsx"
+    book=$(book_on "$1" 1)
+    fusermount3 -uz "${MOUNTS[0]}"
+    read -r code _ < <(register 1 own "$book" mole unmounted 1 unmounted)
+    if [ "$code" = 0 ] || [ -e "$book" ]; then
+        # Until the store tells a missing folder or an unmounted share from a new workbook.
+        fail "$1: with the share unmounted the registration exited $code and $( [ -e "$book" ] && echo "made a workbook of its own in the mount point" || echo "made none"): $(tr '\n' ' ' <"$W/run/unmounted.err")"
+    else
+        printf '%-14s unmounted saved    0  failed   1  lost 0  (refused, no workbook made)\n' "$1"
+    fi
 }
 
 SSHD_UP=0 SMBD_UP=0
 for share in "${SHARES[@]}"; do
-    for n in 1 2 3; do fusermount3 -uz "$W/pc$n" 2>/dev/null; done
+    for m in "${MOUNTS[@]}"; do fusermount3 -uz "$m" 2>/dev/null; done
+    MOUNTS=()
     case $share in
     sshfs | sshfs-nocache)
         [ $SSHD_UP = 1 ] || { start_sshd || skip "sshd did not start: $(cat "$W/sshd.log")"; SSHD_UP=1; }
-        opts=
-        [ "$share" = sshfs-nocache ] && opts=cache=no
-        for n in 1 2 3; do mount_sshfs "$W/pc$n" "$opts" || skip "sshfs did not mount"; done
+        opts=default
+        [ "$share" = sshfs-nocache ] && opts=page
+        for u in "${PUPILS[@]}"; do
+            mount_sshfs "$u" "$opts" || skip "sshfs did not mount: $(cat "$W/sshfs-$u.log")"
+        done
         ;;
     smb)
         [ $SMBD_UP = 1 ] || { start_smbd || skip "smbd did not start: $(tail -5 "$W/smb/log" 2>/dev/null)"; SMBD_UP=1; }
-        for n in 1 2 3; do
-            mount_smbnetfs "$W/pc$n" || skip "smbnetfs did not mount: $(cat "$W/pc$n.home/log")"
+        for u in "${PUPILS[@]}"; do
+            mount_smbnetfs "$u" || skip "smbnetfs did not mount: $(cat "$W/smbnetfs-$u.log")"
         done
         ;;
     esac
+    settle_settings "$share" || { FAILED=1; continue; }
     for ids in own one-image; do
         run_case "$share" "$ids"
     done
+    unmounted "$share"
 done
 exit $FAILED

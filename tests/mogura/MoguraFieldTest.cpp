@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -394,7 +395,8 @@ TEST(MoguraFieldEnd, ClearsTheFieldAndStoresTheScoreBeforeTheWorkbookWhoseFailur
     Harness::flush();
     EXPECT_TRUE(rt.screen(u"mogurarank"_s).isOpen());
     ASSERT_EQ(boxes.messages.size(), 2);
-    EXPECT_TRUE(boxes.messages[0].contains(path)) << boxes.messages[0].toStdString();
+    EXPECT_TRUE(boxes.messages[0].contains(u"「"_s + QFileInfo(path).fileName() + u"」"_s))
+        << boxes.messages[0].toStdString();
     EXPECT_TRUE(boxes.messages[1].contains(u"保存されていません"_s))
         << boxes.messages[1].toStdString();
     EXPECT_EQ(QFile(path).size(), 14) << "the damaged file is left as it was";

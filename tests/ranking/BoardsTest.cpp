@@ -217,6 +217,18 @@ TEST(RankingBoards, ViewOnlyBoardReadsAMissingWorkbookAsEmptyAndCreatesNothing) 
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typo"))));
 }
 
+namespace {
+
+// A pupil's box names the workbook by its file name; the folder it stands in (a long path
+// through a share's mount) is the teacher's business.
+bool namesTheWorkbookByItsName(const QString& told, const QString& workbook) {
+    const QFileInfo file(workbook);
+    return told.contains(QStringLiteral("「%1」").arg(file.fileName())) &&
+           !told.contains(file.absolutePath());
+}
+
+} // namespace
+
 TEST(RankingBoards, ViewOnlyBoardSaysWhyAnUnreadableWorkbookShowsNoRows) {
     Harness h;
     {
@@ -227,7 +239,8 @@ TEST(RankingBoards, ViewOnlyBoardSaysWhyAnUnreadableWorkbookShowsNoRows) {
     h.open("moguratest");
     EXPECT_EQ(shownRows(h, "moguratest"), (Rows{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}));
     ASSERT_EQ(h.boxes.messages.size(), 1);
-    EXPECT_TRUE(h.boxes.messages[0].contains(h.rankingPath()));
+    EXPECT_TRUE(namesTheWorkbookByItsName(h.boxes.messages[0], h.rankingPath()))
+        << h.boxes.messages[0].toStdString();
     EXPECT_EQ(bytesOf(h.rankingPath()), QByteArray("this is not a workbook"));
 }
 
@@ -243,7 +256,8 @@ TEST(RankingBoards, UnreadableWorkbookIsReportedKeptAndTheEntryShownAsUnsaved) {
     EXPECT_EQ(bytesOf(h.rankingPath()), before);
     ASSERT_FALSE(h.boxes.messages.isEmpty());
     EXPECT_TRUE(h.boxes.messages.last().contains(QStringLiteral("保存されていません")));
-    EXPECT_TRUE(h.boxes.messages.last().contains(h.rankingPath()));
+    EXPECT_TRUE(namesTheWorkbookByItsName(h.boxes.messages.last(), h.rankingPath()))
+        << h.boxes.messages.last().toStdString();
     EXPECT_EQ(shownRows(h, "renrank")[0], (Row{"D", 80, "d"}));
     EXPECT_EQ(h.shared().newpnt, 0);
 }

@@ -3,8 +3,9 @@
 // users (child processes that take other user and group ids). They need root and a file system
 // with ACLs, and say so when they are skipped.
 
-#include "os/AtomicFile.h"
 #include "book/RankingBook.h"
+#include "os/AtomicFile.h"
+#include "ranking/Messages.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QFile>
@@ -207,8 +208,8 @@ TEST_F(AtomicFileAcl, WithoutAnAclAnotherGroupCannotBeKeptAndTheGroupIsNamed) {
                  }),
               0);
     EXPECT_EQ(test::readFile(book), "old");
-    const QString text =
-        Outcome{Outcome::Kind::WriteFailed, Reason::CannotKeepGroup, book, "lab", {}}.message();
+    const QString text = ranking::message(
+        Outcome{Outcome::Kind::WriteFailed, Reason::CannotKeepGroup, book, "lab", {}});
     EXPECT_TRUE(text.contains("「lab」")) << text.toStdString();
 }
 

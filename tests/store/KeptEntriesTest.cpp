@@ -7,6 +7,7 @@
 #include "book/KeptEntries.h"
 #include "book/RankingBook.h"
 #include "store/XlsxTestSupport.h"
+#include "ranking/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ TEST(KeptEntries, AFolderThatCannotBeMadeIsAFailureAndADamagedFileMovesAside) {
     const store::Outcome refused = KeptEntries(f.data, f.workbook).keep(Corner::Mole, {"D", 1, ""});
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.reason, Reason::CannotCreateFolder);
-    EXPECT_FALSE(store::keptFileProblem(refused).isEmpty());
+    EXPECT_FALSE(ranking::keptFileProblem(refused).isEmpty());
     EXPECT_EQ(KeptEntries({}, f.workbook).keep(Corner::Mole, {"D", 1, ""}).reason,
               Reason::CannotCreateFolder)
         << "no data folder is no reason to write into the current one";

@@ -231,8 +231,7 @@ TEST_P(RankingBookDamaged, ReadFailedNamingTheFileWhichStaysUntouched) {
     };
     for (const Outcome& o : outcomes) {
         EXPECT_EQ(o.kind, Outcome::Kind::ReadFailed) << o.detail.toStdString();
-        EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(path)))
-            << o.message().toStdString();
+        EXPECT_EQ(o.path, path) << o.detail.toStdString();
         EXPECT_FALSE(o.detail.isEmpty());
     }
     EXPECT_FALSE(edited);
@@ -255,7 +254,7 @@ TEST(RankingBookDamaged, SharedFormulaInACornerCellIsNotBrokenUp) {
     const QByteArray before = test::readFile(path);
     const Outcome o = RankingBook(path).modify([](Sheet& s) { s.setText(2, 2, "x"); }, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-    EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(o.path, path);
     EXPECT_EQ(test::readFile(path), before);
 
     // Once every cell sharing it is written, nothing is left behind and the write goes ahead.

@@ -95,7 +95,7 @@ TEST(RankingBookLock, AnotherCopysLockIsTakenOverOnlyAfterStandingStillWhileWatc
         Outcome o;
         for (int retry = 0; retry < 30 && !(o = book.modify(registerTaro)).ok(); ++retry) {
             EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
-            EXPECT_EQ(o.reason, c.whileBusy) << o.message().toStdString();
+            EXPECT_EQ(o.reason, c.whileBusy) << o.detail.toStdString();
         }
         if (c.takenAfterMs < 0) {
             EXPECT_FALSE(o.ok());
@@ -103,7 +103,7 @@ TEST(RankingBookLock, AnotherCopysLockIsTakenOverOnlyAfterStandingStillWhileWatc
             EXPECT_EQ(rendaFirst(path), "");
             continue;
         }
-        ASSERT_TRUE(o.ok()) << o.message().toStdString();
+        ASSERT_TRUE(o.ok()) << o.detail.toStdString();
         EXPECT_GE(time.now - start, c.takenAfterMs);
         EXPECT_LE(time.now - start, c.takenAfterMs + RankingBook::kDefaultLockWaitMs);
         EXPECT_EQ(rendaFirst(path), "たろう");
@@ -206,7 +206,7 @@ TEST(RankingBookLock, AWorkbookAtTheNameLimitIsSavedOrToldItsNameIsTooLong) {
     RankingBook book(path);
     const Outcome o = book.modify(registerTaro, 0);
     if (!o.ok()) {
-        EXPECT_EQ(o.reason, Reason::NameTooLong) << o.message().toStdString();
+        EXPECT_EQ(o.reason, Reason::NameTooLong) << o.detail.toStdString();
     }
     EXPECT_TRUE(QFileInfo(book.lockPath()).fileName().startsWith(QChar(0x30E9)));
     EXPECT_FALSE(QFile::exists(book.lockPath()));
@@ -225,7 +225,7 @@ TEST(RankingBookLock, APathTheSystemCannotReachIsAnErrorNeverAnEmptyRanking) {
         EXPECT_EQ(read.reason, Reason::NameTooLong);
         for (const Outcome& o : {book.open(0), book.modify(registerTaro, 0)}) {
             EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-            EXPECT_EQ(o.reason, Reason::NameTooLong) << o.message().toStdString();
+            EXPECT_EQ(o.reason, Reason::NameTooLong) << o.detail.toStdString();
         }
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -283,7 +283,7 @@ TEST(RankingBookLock, AWorkbookIsCalledDamagedOnlyWhenTheSameBytesFailTwice) {
         const Outcome o =
             RankingBook(path, time).read([&](const Sheet& s) { name = s.text(2, 7); });
         EXPECT_EQ(o.kind, c.kind);
-        EXPECT_EQ(o.reason, c.reason) << o.message().toStdString();
+        EXPECT_EQ(o.reason, c.reason) << o.detail.toStdString();
         EXPECT_EQ(name, c.kind == Outcome::Kind::Ok ? "たろう" : "");
         EXPECT_LE(time.now - 1000000, 2000) << "briefly";
     }

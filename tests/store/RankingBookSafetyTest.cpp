@@ -66,8 +66,8 @@ ChildOutcome runWithFileSizeLimit(rlim_t limitBytes, const std::function<Outcome
         const rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const Outcome outcome = operation();
-        const QByteArray message =
-            QByteArray::number(int(outcome.reason)) + '\n' + outcome.message().toUtf8();
+        const QByteArray message = QByteArray::number(int(outcome.reason)) + '\n' +
+                                   (outcome.path + QStringLiteral(": ") + outcome.detail).toUtf8();
         [[maybe_unused]] ssize_t n = ::write(pipeFds[1], message.constData(), message.size());
         ::_exit(int(outcome.kind));
     }
@@ -213,8 +213,8 @@ TEST(RankingBookLinks, ALinkToAMissingFileSaysTheFileIsMissingAndCreatesNothing)
     for (const Outcome& o :
          {book.open(0), book.modify(registerTaro, 0), book.read([](const Sheet&) {})}) {
         EXPECT_FALSE(o.ok());
-        EXPECT_EQ(o.reason, Reason::DanglingLink) << o.message().toStdString();
-        EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(link)));
+        EXPECT_EQ(o.reason, Reason::DanglingLink) << o.detail.toStdString();
+        EXPECT_EQ(o.path, link);
     }
     EXPECT_EQ(snapshot(dir.path()), before);
 }
@@ -230,8 +230,8 @@ TEST(RankingBookLinks, AHardLinkedWorkbookIsRefusedUntouchedBecauseTheSaveWouldS
     for (const QString& name : {first, second}) {
         const Outcome o = RankingBook(name).modify(registerTaro, 0);
         EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-        EXPECT_EQ(o.reason, Reason::HardLinks) << o.message().toStdString();
-        EXPECT_TRUE(o.message().contains(QDir::toNativeSeparators(name)));
+        EXPECT_EQ(o.reason, Reason::HardLinks) << o.detail.toStdString();
+        EXPECT_EQ(o.path, name);
         EXPECT_TRUE(RankingBook(name).read([](const Sheet&) {}).ok()) << "reading still works";
     }
     EXPECT_EQ(snapshot(dir.path()), before);
@@ -273,7 +273,7 @@ TEST(RankingBookMessages, WhatStandsWhereTheLockBelongsIsNamedAtOnceInsteadOfABu
             // With the usual wait: the answer must not come from waiting it out.
             const Outcome o = exists ? book.modify(registerTaro) : book.open();
             EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-            EXPECT_EQ(o.reason, c.named) << o.message().toStdString();
+            EXPECT_EQ(o.reason, c.named) << o.detail.toStdString();
             EXPECT_EQ(o.argument, QDir::toNativeSeparators(book.lockPath()));
             EXPECT_EQ(snapshot(dir.path()), before);
         }
@@ -287,7 +287,7 @@ TEST(RankingBookMessages, AFolderThatTakesNoFilesIsNotCalledAFullDisk) {
         RankingBook book(path);
         for (const Outcome& o : {book.open(0), book.modify(registerTaro, 0)}) {
             EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-            EXPECT_EQ(o.reason, Reason::SpecialFolder) << o.message().toStdString();
+            EXPECT_EQ(o.reason, Reason::SpecialFolder) << o.detail.toStdString();
         }
     }
 }
@@ -303,7 +303,7 @@ TEST(RankingBookMessages, AWorkbookDeletedDuringTheRegistrationIsSaidToBeGoneAnd
         },
         0);
     EXPECT_EQ(o.kind, Outcome::Kind::WriteFailed);
-    EXPECT_EQ(o.reason, Reason::RemovedWhileEditing) << o.message().toStdString();
+    EXPECT_EQ(o.reason, Reason::RemovedWhileEditing) << o.detail.toStdString();
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
@@ -316,7 +316,7 @@ TEST(RankingBookMessages, ALockHeldOnThisComputerSaysSo) {
     ASSERT_EQ(held.acquire(0, watch), Lock::Result::Held);
     const Outcome o = book.modify(registerTaro, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
-    EXPECT_EQ(o.reason, Reason::LockBusyHere) << o.message().toStdString();
+    EXPECT_EQ(o.reason, Reason::LockBusyHere) << o.detail.toStdString();
 }
 
 // A new workbook and its lock file take the umask, except in a folder its group may write in

@@ -25,10 +25,6 @@ namespace {
 using test::readFile;
 using test::snapshot;
 
-QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
 TEST(RankingBook, AMissingFolderIsNeverMadeButTheUsersOwnDataFolder) {
     QTemporaryDir dir;
     const QString typo = dir.filePath("school/pc-room/ranking.xlsx");
@@ -107,7 +103,7 @@ TEST(RankingBook, BusyLockWritesNothing) {
     bool edited = false;
     const Outcome o = book.modify([&](Sheet&) { edited = true; }, 0);
     EXPECT_EQ(o.kind, Outcome::Kind::LockBusy);
-    EXPECT_TRUE(o.message().contains(native(path))) << o.message().toStdString();
+    EXPECT_EQ(o.path, path) << o.detail.toStdString();
     EXPECT_FALSE(edited);
     EXPECT_EQ(snapshot(dir.path()), before);
 
@@ -254,7 +250,7 @@ TEST_P(RankingBookWriteFailure, ReportsAndChangesNothing) {
     const Outcome modified = book.modify([](Sheet& s) { s.setText(2, 2, "じろう"); }, 0);
     EXPECT_EQ(opened.kind, c.open) << opened.detail.toStdString();
     EXPECT_EQ(modified.kind, c.modify) << modified.detail.toStdString();
-    EXPECT_TRUE(modified.message().contains(native(path))) << modified.message().toStdString();
+    EXPECT_EQ(modified.path, path) << modified.detail.toStdString();
     EXPECT_EQ(snapshot(dir.path()), before);
 
     for (const QString& p : {dir.filePath("ro"), path})

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -360,7 +361,9 @@ TEST(SurotoMachineWorkbook, AWorkbookThatCannotBeOpenedIsReportedAndTheResultSti
     for (int i = 0; i < 40 && h.isOpen("surotomain"); ++i)
         h.advance(1000);
     ASSERT_EQ(h.boxes.messages.size(), 1);
-    EXPECT_TRUE(h.boxes.messages[0].contains(h.rankingPath())) << h.boxes.messages[0].toStdString();
+    EXPECT_TRUE(
+        h.boxes.messages[0].contains(u"「"_s + QFileInfo(h.rankingPath()).fileName() + u"」"_s))
+        << h.boxes.messages[0].toStdString();
     EXPECT_EQ(h.openScreens(), QStringList{"surotoseiseki"});
     EXPECT_EQ(h.c("surotoseiseki", "Label3").caption(), u"7"_s);
 

@@ -7,6 +7,7 @@
 
 #include "book/Corner.h"
 #include "book/RankingBook.h"
+#include "ranking/Messages.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -81,13 +82,14 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!outcome.ok()) {
-            std::fprintf(stderr, "%s\n%s\nreason %d\n", outcome.message().toUtf8().constData(),
+            std::fprintf(stderr, "%s\n%s\nreason %d\n",
+                         ranking::message(outcome).toUtf8().constData(),
                          outcome.detail.toUtf8().constData(), int(outcome.reason));
             return 1;
         }
         return 0;
     }
-    std::fprintf(stderr, "lock stayed busy\n%s\nreason %d\n", busy.message().toUtf8().constData(),
-                 int(busy.reason));
+    std::fprintf(stderr, "lock stayed busy\n%s\nreason %d\n",
+                 ranking::message(busy).toUtf8().constData(), int(busy.reason));
     return 1;
 }

@@ -383,19 +383,4 @@ QString KeptEntries::moveAside(const QString& path) {
     return !aside.isEmpty() && QFile::rename(path, aside) ? aside : QString();
 }
 
-QString keptFileProblem(const Outcome& outcome) {
-    if (outcome.ok())
-        return {};
-    const QString shown = QDir::toNativeSeparators(QFileInfo(outcome.path).absoluteFilePath());
-    const QString text =
-        outcome.kind == Outcome::Kind::ReadFailed
-            ? QStringLiteral("このパソコンに保管した記録のファイルを読めませんでした。\n%1\n（%2）")
-            : QStringLiteral("このパソコンに記録を保管できませんでした。\n%1\n（%2）");
-    // The workbook's sentence for a damaged file speaks of the .xlsx format.
-    const QString why = outcome.reason == Reason::Damaged
-                            ? QStringLiteral("ファイルが壊れています")
-                            : reasonText(outcome.reason, outcome.argument);
-    return text.arg(shown, why);
-}
-
 } // namespace store

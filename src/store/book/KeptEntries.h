@@ -102,8 +102,4 @@ class KeptEntries {
 // the file exists, within its real folder when only the folder does, else made absolute.
 QString resolvedWorkbookPath(const QString& path);
 
-// Japanese, for a message box: the file of kept entries could not be read or written, where
-// and why.
-QString keptFileProblem(const Outcome& outcome);
-
 } // namespace store

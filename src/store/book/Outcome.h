@@ -6,7 +6,8 @@
 namespace store {
 
 // Why an operation on the workbook did not succeed, as a code that callers and tests compare.
-// The player's Japanese sentence for each comes from one table (Outcome.cpp).
+// The store has no words for the player: the screens make the sentences
+// (src/ranking/Messages.cpp).
 enum class Reason {
     None,
     // The file and its contents
@@ -52,8 +53,8 @@ enum class Reason {
     NotInGroup,          // only the folder's group may write in it; argument: the group
     OpenInSpreadsheet,   // a spreadsheet application has the workbook open; argument: who
     LockStarting,        // an empty lock: another copy is creating it, or died doing so
-    ShareUnreachable,    // the workbook's folder is missing, or its share is not connected
-    LockTakenOver,       // another copy took the lock over while this one's save stalled
+    ShareUnreachable,    // the workbook's folder is missing, or the share it stood on is gone
+    LockTakenOver,       // another copy took the lock over while this save stalled
     LockNotOverwritable, // another user's lock that this user may not rewrite; argument: user
 };
 
@@ -66,16 +67,11 @@ struct Outcome {
     QString detail;   // short English technical note for logs ("xl/worksheets/sheet1.xml: ...")
 
     bool ok() const { return kind == Kind::Ok; }
-    // Japanese, for a message box: what went wrong, the file's full path and why.
-    QString message() const;
 };
 
 // What a failed write or create means to the player where the reason is the same whatever was
 // being written (a full disk, a file-size limit, a read-only drive); Reason::None for the other
 // errors.
 Reason mediumErrorReason(int error);
-
-// The Japanese sentence that says why, without the file's path.
-QString reasonText(Reason reason, const QString& argument = {});
 
 } // namespace store
