@@ -388,8 +388,8 @@ TEST(SystemFaults, AHeartbeatThatStalledIsNotTrustedForTheRename) {
     EXPECT_NE(readFile(path), before);
 }
 
-// The empty mount point of a share that has dropped stands on this computer's own disk: a
-// workbook missing there is not replaced by a new one, while a workbook removed on purpose
+// The empty mount point of a share that has dropped stands on this computer's own disk: no
+// workbook missing there is replaced by a new one, while a workbook removed on purpose
 // from the share itself, or one on a share used for the first time, is made anew.
 TEST(SystemFaults, AMissingWorkbookOnADroppedShareIsNeverReplacedByANewOne) {
     QTemporaryDir dir, data;
@@ -419,6 +419,9 @@ TEST(SystemFaults, AMissingWorkbookOnADroppedShareIsNeverReplacedByANewOne) {
          {book().open(0), book().modify(registerTaro, 0), book().read([](const Sheet&) {})})
         EXPECT_EQ(o.reason, Reason::ShareUnreachable);
     EXPECT_FALSE(QFileInfo::exists(path));
+    RankingBook another(share + "/もうひとつ.xlsx");
+    another.setMemoryFolder(data.path());
+    EXPECT_EQ(another.open(0).reason, Reason::ShareUnreachable) << "nor any other workbook there";
 
     folderType = kFuseType; // back, and the teacher had removed the workbook
     EXPECT_TRUE(book().open(0).ok());

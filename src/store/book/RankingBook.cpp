@@ -289,9 +289,8 @@ bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
 
 // Whether a workbook found missing may be made anew: not on the empty mount point a dropped
 // share leaves behind.
-bool mayCreate(const QString& path, const QString& real, const ShareRecord& record,
-               Outcome* failed) {
-    if (record.mayCreateIn(QFileInfo(real).absolutePath()))
+bool mayCreate(const QString& path, const ShareRecord& record, Outcome* failed) {
+    if (record.mayCreate())
         return true;
     *failed = unreachable(path, QStringLiteral("the workbook was last seen on another file "
                                                "system than its folder stands on now"));
@@ -437,7 +436,7 @@ QString RankingBook::lockPathOf(const QString& file) {
 }
 
 ShareRecord RankingBook::shareRecord(const QString& real) const {
-    return {memoryFolder_, real};
+    return {memoryFolder_, QFileInfo(real).absolutePath()};
 }
 
 Outcome RankingBook::open() {
@@ -458,7 +457,7 @@ Outcome RankingBook::open(int lockWaitMs) {
         if (!takeLock(path_, lock, lockWaitMs, watch_, &failed))
             return failed;
         if (os::kindAt(target.file) == os::Kind::Nothing) {
-            if (!mayCreate(path_, target.file, record, &failed))
+            if (!mayCreate(path_, record, &failed))
                 return failed;
             const QByteArray fresh = Workbook::freshArchive();
             if (fresh.isEmpty())
@@ -496,10 +495,10 @@ Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
         // so instead.
         if (!os::isFolder(folder) && !isUsersDataFolder(folder))
             return unreachable(path_, QStringLiteral("the folder is missing: ") + folder);
-        if (!mayCreate(path_, target.file, record, &failed))
+        if (!mayCreate(path_, record, &failed))
             return failed;
     } else {
-        record.seenIn(folder);
+        record.seen();
     }
     visit(workbook.sheet());
     if (const std::optional<XlsxError>& late = workbook.lateError())
@@ -536,12 +535,12 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
         Workbook workbook;
         if (!loadWorkbook(path_, real, *time_, &lock, &missing, &original, &workbook, &failed))
             return failed;
-        if (missing && !mayCreate(path_, real, record, &failed))
+        if (missing && !mayCreate(path_, record, &failed))
             return failed;
         if (!missing && !writable(path_, real, &failed))
             return failed;
         if (!missing)
-            record.seenIn(folder);
+            record.seen();
 
         edit(workbook.sheet());
         if (const std::optional<XlsxError>& late = workbook.lateError())
@@ -599,7 +598,7 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
             }
             return saveFailed(path_, real, file);
         }
-        record.seenIn(folder);
+        record.seen();
         // The entry is saved whatever happens to the lock now: one that cannot be removed
         // stops changing and the others take it over after Lock::kStaleMs.
         [[maybe_unused]] const bool released = lock.release();

@@ -19,11 +19,12 @@ const QByteArray kKey = QByteArrayLiteral("filesystem=");
 
 } // namespace
 
-ShareRecord::ShareRecord(QString folder, QString workbook) {
+ShareRecord::ShareRecord(QString folder, QString workbookFolder)
+    : workbookFolder_(std::move(workbookFolder)) {
     if (folder.isEmpty())
         return;
     const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(workbook), QCryptographicHash::Sha256)
+        QCryptographicHash::hash(QFile::encodeName(workbookFolder_), QCryptographicHash::Sha256)
             .toHex()
             .left(16);
     file_ = QDir(folder).filePath(QStringLiteral("share-") + QString::fromLatin1(hash));
@@ -45,14 +46,14 @@ long ShareRecord::recalled() const {
     return ok ? type : 0;
 }
 
-bool ShareRecord::mayCreateIn(const QString& workbookFolder) const {
+bool ShareRecord::mayCreate() const {
     const long before = recalled();
-    const long now = os::fileSystemType(QFile::encodeName(workbookFolder).constData());
+    const long now = os::fileSystemType(QFile::encodeName(workbookFolder_).constData());
     return before == 0 || now == 0 || now == before;
 }
 
-void ShareRecord::seenIn(const QString& workbookFolder) const {
-    const long now = os::fileSystemType(QFile::encodeName(workbookFolder).constData());
+void ShareRecord::seen() const {
+    const long now = os::fileSystemType(QFile::encodeName(workbookFolder_).constData());
     if (file_.isEmpty() || now == 0 || now == recalled())
         return;
     if (!os::makeFolders(QFileInfo(file_).absolutePath()))
