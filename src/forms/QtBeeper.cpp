@@ -119,7 +119,8 @@ class QtBeeper::EventSound {
                 settled_.notify_all();
                 continue;
             }
-            // The server went away, or the theme has no bell: the X bell from now on.
+            // No sound device opened, the server went away, or the theme has no
+            // bell: the X bell from now on.
             path = Path::XBell;
             for (int i = 0; i < pending_; ++i) // this beep and any waiting
                 ringXBell();
