@@ -18,7 +18,7 @@ RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-svg-dev qt6-base-dev-tools qt6-l10n-tools
     libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
-    libzip-dev libpugixml-dev libicu-dev libcanberra-dev sound-theme-freedesktop
+    libzip-dev libpugixml-dev libicu-dev libcanberra-dev libasound2-dev sound-theme-freedesktop
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-monapo fonts-klee
     fonts-motoya-l-maruberi fonts-seto fonts-noto-cjk
 )

@@ -8,17 +8,9 @@
 #include <QRawFont>
 #include <QSet>
 
-#include <dlfcn.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace forms {
 
@@ -43,11 +35,6 @@ const Substitute kSubstitutes[] = {
     {"ＤＦＰ特太ゴシック体", {"Noto Sans CJK JP", "IPAPGothic"}, QFont::Black},
 };
 
-// How far below the interface thread the preparing thread runs: far enough
-// that waking threads take its core at once, not so far that a machine busy
-// with other programs starves it while the interface thread waits for it.
-constexpr int kPreparingNice = 10;
-
 const QStringList kLastResort = {"IPAPGothic", "IPAGothic", "Droid Sans Fallback"};
 
 const Substitute* find(const QString& designFamily) {
@@ -55,29 +42,6 @@ const Substitute* find(const QString& designFamily) {
         if (designFamily == QString::fromUtf8(s.design))
             return &s;
     return nullptr;
-}
-
-// The font configuration being read by prepareFonts(), if it was called.
-std::shared_future<void>& fontConfiguration() {
-    static std::shared_future<void> reading;
-    return reading;
-}
-
-// Ready once the application object exists, and with it the connection to
-// the display: set from the application's constructor, after the round trips
-// that connect it.
-std::shared_future<void> applicationConnected() {
-    static std::promise<void> connected;
-    static const std::shared_future<void> ready = [] {
-        // Called by every application made from now on, and at once if one
-        // exists; a program may make more than one (the tests do).
-        qAddPreRoutine([] {
-            static std::once_flag once;
-            std::call_once(once, [] { connected.set_value(); });
-        });
-        return connected.get_future().share();
-    }();
-    return ready;
 }
 
 // Whether a face is installed, by the name it is known by in every locale.
@@ -88,10 +52,6 @@ bool isInstalled(const QString& face) {
     static QHash<QString, bool> known;
     if (const auto it = known.constFind(face); it != known.constEnd())
         return *it;
-    // Qt's font database would otherwise read the configuration a second
-    // time beside the thread still reading it.
-    if (fontConfiguration().valid())
-        fontConfiguration().wait();
     static const QStringList listedList = QFontDatabase::families();
     static const QSet<QString> listed(listedList.begin(), listedList.end());
     const bool installed = listed.contains(face) || QFontDatabase::hasFamily(face);
@@ -142,44 +102,6 @@ void warnIfNoFaceIsInstalled() {
 }
 
 } // namespace
-
-void prepareFonts(void (*then)()) {
-    static std::once_flag once;
-    std::call_once(once, [then] {
-        // A detached thread and a promise rather than std::async, whose last
-        // future would wait for the thread when the program ends.
-        auto done = std::make_shared<std::promise<void>>();
-        fontConfiguration() = done->get_future().share();
-        // Asked for here, on the interface thread, so that the signal is in
-        // place before the application is made.
-        const std::shared_future<void> connected = applicationConnected();
-        std::thread([done, then, connected] {
-            // This thread only prepares, and must not take a processor from
-            // the interface thread and the display server while the
-            // application connects: that is a long run of short round trips
-            // between them, each slowed by a thread that keeps a core busy.
-            // Niced, it runs on what they leave idle and still ends before the
-            // first font is resolved. Threads it starts inherit the nice
-            // value (on Linux it belongs to the thread, not the process).
-            setpriority(PRIO_PROCESS, gettid(), kPreparingNice);
-            // Fontconfig is the library Qt's GUI module resolves fonts with
-            // and is loaded with it; the game does not link it, so it is
-            // found among the loaded libraries. Where Qt uses another font
-            // system there is nothing to prepare.
-            using Init = int (*)();
-            if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
-                init();
-            done->set_value();
-            // What follows waits until the application has connected, for the
-            // same reason: then the interface thread is building the first
-            // screen, which keeps it busy rather than waiting on the display.
-            if (then) {
-                connected.wait();
-                then();
-            }
-        }).detach();
-    });
-}
 
 QStringList substitutesFor(const QString& designFamily) {
     const Substitute* s = find(designFamily);

@@ -11,18 +11,6 @@
 
 namespace forms {
 
-// Starts reading the system's font configuration on a thread of its own, so
-// that it is ready by the time the first font is resolved: fontconfig parses
-// its configuration and loads its caches once per process, a good share of
-// start-up, which otherwise waits on the interface thread. Call it as early as
-// possible, before the application object exists; the first font resolved
-// waits for it. The thread runs below the interface thread's priority, so
-// that it uses only what the start leaves idle. `then`, if any, runs on the
-// same thread afterwards, once the application object exists: work that would
-// otherwise compete with the interface thread later. Calling it again does
-// nothing.
-void prepareFonts(void (*then)() = nullptr);
-
 // The installed faces to try for a design's font family, best first.
 QStringList substitutesFor(const QString& designFamily);
 

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <alsa/asoundlib.h>
 #include <canberra.h>
-#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -17,37 +17,15 @@
 
 namespace forms {
 
-struct EventSoundLibrary {
-    decltype(&ca_context_create) create;
-    decltype(&ca_context_change_props) changeProps;
-    decltype(&ca_context_open) open;
-    decltype(&ca_context_cache) cache;
-    decltype(&ca_context_play) play;
-    decltype(&ca_context_destroy) destroy;
-};
-
-std::shared_ptr<const EventSoundLibrary> loadEventSoundLibrary(const char* file) {
-    // Never unloaded: its sound server backends stay loaded with it.
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    const auto find = [handle](auto& function, const char* name) {
-        function =
-            reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        return function != nullptr;
-    };
-    auto library = std::make_shared<EventSoundLibrary>();
-    if (!find(library->create, "ca_context_create") ||
-        !find(library->changeProps, "ca_context_change_props") ||
-        !find(library->open, "ca_context_open") || !find(library->cache, "ca_context_cache") ||
-        !find(library->play, "ca_context_play") || !find(library->destroy, "ca_context_destroy"))
-        return nullptr;
-    return library;
-}
-
 namespace {
 // The context opens a moment after start-up, when the first screen is up.
 constexpr int kOpenDelayMs = 300;
+
+// libcanberra's ALSA backend opens the sound device for every event it plays,
+// and ALSA reports each failure (no sound card, no sound server) through its
+// error handler, which by default writes lines to stderr. The game has
+// nothing to say about it: the beep becomes the X bell.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void ringXBell() {
     // From the sound thread too: the bell rings on the interface thread.
@@ -60,7 +38,7 @@ void ringXBell() {
 // server that is slow to answer never holds up a click.
 class QtBeeper::EventSound {
   public:
-    explicit EventSound(const char* library) : library_(library), thread_([this] { run(); }) {}
+    EventSound() : thread_([this] { run(); }) {}
     ~EventSound() {
         {
             std::lock_guard lock(mutex_);
@@ -95,6 +73,19 @@ class QtBeeper::EventSound {
         return path;
     }
 
+    // Waits until every event sound asked for has been played or handed to
+    // the X bell.
+    Path played() {
+        open();
+        std::unique_lock lock(mutex_);
+        // A beep asked for just as the X bell took over is not played: on
+        // the X bell, nothing is left to wait for.
+        settled_.wait(lock, [this] {
+            return path == Path::XBell || (path == Path::EventSound && pending_ == 0);
+        });
+        return path;
+    }
+
     std::atomic<Path> path{Path::Opening};
 
   private:
@@ -108,10 +99,10 @@ class QtBeeper::EventSound {
         if (stopping_)
             return;
         lock.unlock();
-        // Loaded here rather than linked: the library and the five it needs
-        // would otherwise be loaded and relocated before the first screen.
-        const std::shared_ptr<const EventSoundLibrary> ca = loadEventSoundLibrary(library_);
-        ca_context* context = ca ? openContext(*ca) : nullptr;
+        // Only this thread plays sounds, so the handler is set here, once,
+        // before the first device is opened.
+        snd_lib_error_set_handler(ignoreAlsaError);
+        ca_context* context = openContext();
         lock.lock();
         path = context ? Path::EventSound : Path::XBell;
         settled_.notify_all();
@@ -119,41 +110,44 @@ class QtBeeper::EventSound {
             wake_.wait(lock, [this] { return pending_ > 0 || stopping_; });
             if (stopping_)
                 break;
-            --pending_;
             lock.unlock();
-            const int result = ca->play(context, 0, CA_PROP_EVENT_ID, "bell",
-                                        CA_PROP_EVENT_DESCRIPTION, "ビープ", nullptr);
+            const int result = ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell",
+                                               CA_PROP_EVENT_DESCRIPTION, "ビープ", nullptr);
             lock.lock();
-            if (result == CA_SUCCESS || result == CA_ERROR_DISABLED)
-                continue; // DISABLED: the player turned event sounds off
-            // The server went away, or the theme has no bell: the X bell from now on.
+            if (result == CA_SUCCESS || result == CA_ERROR_DISABLED) {
+                --pending_; // DISABLED: the player turned event sounds off
+                settled_.notify_all();
+                continue;
+            }
+            // No sound device opened, the server went away, or the theme has no
+            // bell: the X bell from now on.
             path = Path::XBell;
-            for (int i = 0; i <= pending_; ++i) // this beep and any waiting
+            for (int i = 0; i < pending_; ++i) // this beep and any waiting
                 ringXBell();
             pending_ = 0;
+            settled_.notify_all();
             break;
         }
         lock.unlock();
         if (context)
-            ca->destroy(context);
+            ca_context_destroy(context);
     }
 
-    static ca_context* openContext(const EventSoundLibrary& ca) {
+    static ca_context* openContext() {
         ca_context* context = nullptr;
-        if (ca.create(&context) != CA_SUCCESS)
+        if (ca_context_create(&context) != CA_SUCCESS)
             return nullptr;
-        ca.changeProps(context, CA_PROP_APPLICATION_NAME, "ワクモコ", CA_PROP_APPLICATION_ID,
-                       WAKUMOKO_APP_ID, CA_PROP_APPLICATION_ICON_NAME, WAKUMOKO_APP_ID, nullptr);
-        if (ca.open(context) != CA_SUCCESS) {
-            ca.destroy(context);
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "ワクモコ",
+                                CA_PROP_APPLICATION_ID, WAKUMOKO_APP_ID,
+                                CA_PROP_APPLICATION_ICON_NAME, WAKUMOKO_APP_ID, nullptr);
+        if (ca_context_open(context) != CA_SUCCESS) {
+            ca_context_destroy(context);
             return nullptr;
         }
         // Decoded once into the server, so that every beep after is quick.
-        ca.cache(context, CA_PROP_EVENT_ID, "bell", nullptr);
+        ca_context_cache(context, CA_PROP_EVENT_ID, "bell", nullptr);
         return context;
     }
-
-    const char* library_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -164,7 +158,7 @@ class QtBeeper::EventSound {
     std::thread thread_;
 };
 
-QtBeeper::QtBeeper(const char* library) : sound_(std::make_unique<EventSound>(library)) {
+QtBeeper::QtBeeper() : sound_(std::make_unique<EventSound>()) {
     QTimer::singleShot(kOpenDelayMs, &guard_, [this] { sound_->open(); });
 }
 
@@ -189,6 +183,10 @@ void QtBeeper::openNow() {
 
 QtBeeper::Path QtBeeper::opened() {
     return sound_->opened();
+}
+
+QtBeeper::Path QtBeeper::played() {
+    return sound_->played();
 }
 
 } // namespace forms

@@ -41,19 +41,14 @@ class QtBoxes : public Boxes {
     int busyBoxAfterMs_;
 };
 
-// The functions of libcanberra that the beeper plays with.
-struct EventSoundLibrary;
-// libcanberra loaded from `file` (not linked, so that start-up does without
-// it); null where it cannot be loaded or lacks one of the functions.
-std::shared_ptr<const EventSoundLibrary> loadEventSoundLibrary(const char* file);
-
 // The desktop's "bell" event sound through libcanberra, as desktop
-// environments play it; the X bell while no sound server answers, and where
-// the library cannot be loaded. Beeping costs the interface thread only a
-// hand-over to the sound thread, which also loads the library.
+// environments play it; the X bell while no sound server answers and where
+// no sound device opens, without a word on the terminal. Beeping costs the
+// interface thread only a hand-over to the sound thread, which talks to the
+// sound server.
 class QtBeeper : public Beeper {
   public:
-    explicit QtBeeper(const char* library = "libcanberra.so.0");
+    QtBeeper();
     ~QtBeeper() override;
     void beep() override;
 
@@ -65,6 +60,9 @@ class QtBeeper : public Beeper {
     // Opens it at once and waits until it is open or has failed: the path
     // from then on.
     Path opened();
+    // Opens it at once and waits until the beeps so far have been played or
+    // have rung the X bell instead: the path from then on.
+    Path played();
 
   private:
     class EventSound;

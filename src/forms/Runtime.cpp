@@ -45,10 +45,6 @@ std::vector<Screen*> Runtime::openScreens() const {
 }
 
 void Runtime::open(const QString& name) {
-    if (!has(name)) {
-        qWarning("No screen named %s", qPrintable(name));
-        return;
-    }
     Screen& s = screen(name);
     if (s.isOpen()) {
         if (showWindows_) {
@@ -73,6 +69,11 @@ void Runtime::close(Screen& screen) {
     screen.destroy();
     if (!ending_ && openScreens().empty())
         endSystem(); // the player closed the last window
+}
+
+void Runtime::switchTo(Screen& from, const QString& to) {
+    open(to);
+    close(from);
 }
 
 void Runtime::endSystem() {

@@ -53,9 +53,13 @@ class Runtime {
     QStringList screenNames() const;
     std::vector<Screen*> openScreens() const;
 
-    // Opens a screen; an open one is only raised.
+    // Opens a screen; an open one is only raised. A name that no screen has
+    // stops the program, as any misspelt name does.
     void open(const QString& name);
     void close(Screen& screen);
+    // Opens `to`, then closes `from`: one screen handing over to the next.
+    // The game goes on, since `to` is open by the time `from` closes.
+    void switchTo(Screen& from, const QString& to);
     // Closes every screen at once and ends the program.
     void endSystem();
     bool ended() const { return ended_; }

@@ -67,6 +67,9 @@ void Screen::open(const char* screen) {
 void Screen::close() {
     runtime_.close(*this);
 }
+void Screen::switchTo(const char* screen) {
+    runtime_.switchTo(*this, QString::fromLatin1(screen));
+}
 void Screen::endSystem() {
     runtime_.endSystem();
 }

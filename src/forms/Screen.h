@@ -53,6 +53,8 @@ class Screen {
     Runtime& runtime() const { return runtime_; }
     void open(const char* screen);
     void close();
+    // Opens `screen` and closes this one.
+    void switchTo(const char* screen);
     void endSystem();
     void beep();
     void message(const QString& text);

@@ -132,10 +132,7 @@ IkuseiCare::IkuseiCare(Runtime& runtime, ranking::SharedVariables& shared)
     onClick("Command2", [this] { rest(); });
     onClick("Command4", [this] { evolve(); });
     onClick("Command7", [this] { goToArena(); });
-    onClick("Command3", [this] {
-        open("ikusei");
-        close();
-    });
+    onClick("Command3", [this] { switchTo("ikusei"); });
 }
 
 void IkuseiCare::load() {

@@ -68,10 +68,7 @@ const ScreenDesign IkuseiRules::kDesign{
 };
 
 IkuseiRules::IkuseiRules(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] {
-        open("ikusei");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("ikusei"); });
 }
 
 } // namespace ikusei

@@ -69,14 +69,9 @@ const ScreenDesign IkuseiTitle::kDesign{
 };
 
 IkuseiTitle::IkuseiTitle(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] { leaveFor("ikusei1"); });
-    onClick("Command3", [this] { leaveFor("ikuseisetu"); });
-    onClick("Command2", [this] { leaveFor("main"); });
-}
-
-void IkuseiTitle::leaveFor(const char* screen) {
-    open(screen);
-    close();
+    onClick("Command1", [this] { switchTo("ikusei1"); });
+    onClick("Command3", [this] { switchTo("ikuseisetu"); });
+    onClick("Command2", [this] { switchTo("main"); });
 }
 
 } // namespace ikusei

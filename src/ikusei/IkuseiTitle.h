@@ -12,9 +12,6 @@ class IkuseiTitle : public forms::Screen {
     explicit IkuseiTitle(forms::Runtime& runtime);
 
     static const forms::ScreenDesign kDesign;
-
-  private:
-    void leaveFor(const char* screen);
 };
 
 } // namespace ikusei

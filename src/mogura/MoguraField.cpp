@@ -131,10 +131,7 @@ MoguraField::MoguraField(Runtime& runtime, ranking::SharedVariables& shared,
                          ranking::Rankings& rankings)
     : Screen(runtime, kDesign), shared_(shared), rankings_(rankings) {
     onClick("Command1", [this] { start(); });
-    onClick("Command2", [this] {
-        open("mogura");
-        close();
-    });
+    onClick("Command2", [this] { switchTo("mogura"); });
     onTick("Timer1", [this] { clockStep(); });
     onTick("Timer2", [this] { blinkStep(); });
     for (const KindTimer& kind : kKinds)
@@ -224,8 +221,7 @@ void MoguraField::endGame() {
         timer(t).setEnabled(false);
     shared_.score = c("Label4").integer();
     rankings_.openWorkbook();
-    open("mogurahyouka");
-    close();
+    switchTo("mogurahyouka");
 }
 
 } // namespace mogura

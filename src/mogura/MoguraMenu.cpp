@@ -58,15 +58,10 @@ const ScreenDesign MoguraMenu::kDesign{
 };
 
 MoguraMenu::MoguraMenu(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] { leaveFor("moguramain"); });
-    onClick("Command2", [this] { leaveFor("moguratest"); });
-    onClick("Command3", [this] { leaveFor("mogusetu"); });
-    onClick("Command4", [this] { leaveFor("main"); });
-}
-
-void MoguraMenu::leaveFor(const char* screen) {
-    open(screen);
-    close();
+    onClick("Command1", [this] { switchTo("moguramain"); });
+    onClick("Command2", [this] { switchTo("moguratest"); });
+    onClick("Command3", [this] { switchTo("mogusetu"); });
+    onClick("Command4", [this] { switchTo("main"); });
 }
 
 } // namespace mogura

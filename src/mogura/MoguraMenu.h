@@ -13,9 +13,6 @@ class MoguraMenu : public forms::Screen {
     explicit MoguraMenu(forms::Runtime& runtime);
 
     static const forms::ScreenDesign kDesign;
-
-  private:
-    void leaveFor(const char* screen);
 };
 
 } // namespace mogura

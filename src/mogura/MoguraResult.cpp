@@ -68,15 +68,9 @@ const ScreenDesign MoguraResult::kDesign{
 
 MoguraResult::MoguraResult(Runtime& runtime, ranking::SharedVariables& shared)
     : Screen(runtime, kDesign), shared_(shared) {
-    onClick("Command3", [this] {
-        open("moguramain");
-        close();
-    });
+    onClick("Command3", [this] { switchTo("moguramain"); });
     onClick("Command2", [this] { registerResult(); });
-    onClick("Command1", [this] {
-        open("mogura");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("mogura"); });
 }
 
 void MoguraResult::load() {
@@ -91,8 +85,7 @@ void MoguraResult::registerResult() {
     shared_.newna = input(QStringLiteral("名前を入力してください"));
     shared_.newpnt = c("Label5").integer();
     shared_.newkomen = input(QStringLiteral("一言コメントをどうぞ！"));
-    open("mogurarank");
-    close();
+    switchTo("mogurarank");
 }
 
 } // namespace mogura

@@ -75,10 +75,7 @@ const ScreenDesign MoguraRules::kDesign{
 };
 
 MoguraRules::MoguraRules(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] {
-        open("mogura");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("mogura"); });
 }
 
 } // namespace mogura

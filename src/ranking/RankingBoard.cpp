@@ -23,10 +23,7 @@ const QString kKeptHere =
 RankingBoard::RankingBoard(forms::Runtime& runtime, const BoardSetup& setup,
                            SharedVariables& shared, Rankings& rankings)
     : Screen(runtime, setup.design), corner_(setup.corner), shared_(shared), rankings_(rankings) {
-    onClick("Command1", [this, backTo = setup.backTo] {
-        open(backTo);
-        close();
-    });
+    onClick("Command1", [this, backTo = setup.backTo] { switchTo(backTo); });
 }
 
 void RankingBoard::readRows(const store::Places& places) {

@@ -102,10 +102,7 @@ RendaGame::RendaGame(Runtime& runtime, ranking::SharedVariables& shared,
     : Screen(runtime, kDesign), shared_(shared), rankings_(rankings) {
     onClick("Command1", [this] { start(); });
     onClick("Command3", [this] { tap(); });
-    onClick("Command2", [this] {
-        open("renda");
-        close();
-    });
+    onClick("Command2", [this] { switchTo("renda"); });
     onTick("Timer1", [this] { tick(); });
     onTick("Timer2", [this] { blink(); });
 }
@@ -162,8 +159,7 @@ void RendaGame::tick() {
     if (nokori == 0) {
         shared_.score = c("Label1").integer();
         rankings_.openWorkbook();
-        open("rendahyouka");
-        close();
+        switchTo("rendahyouka");
     }
 }
 

@@ -52,10 +52,10 @@ const ScreenDesign RendaMenu::kDesign{
 
 RendaMenu::RendaMenu(Runtime& runtime) : Screen(runtime, kDesign) {
     onTick("Timer1", [this] { blinkTitle(); });
-    onClick("Command1", [this] { leaveFor("rendamain"); });
-    onClick("Command2", [this] { leaveFor("rentest"); });
-    onClick("Command3", [this] { leaveFor("rensetu"); });
-    onClick("Command4", [this] { leaveFor("main"); });
+    onClick("Command1", [this] { switchTo("rendamain"); });
+    onClick("Command2", [this] { switchTo("rentest"); });
+    onClick("Command3", [this] { switchTo("rensetu"); });
+    onClick("Command4", [this] { switchTo("main"); });
 }
 
 void RendaMenu::load() {
@@ -70,11 +70,6 @@ void RendaMenu::blinkTitle() {
         c("Label1").setVisible(true);
         hyouji = 0;
     }
-}
-
-void RendaMenu::leaveFor(const char* screen) {
-    open(screen);
-    close();
 }
 
 } // namespace renda

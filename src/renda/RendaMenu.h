@@ -21,7 +21,6 @@ class RendaMenu : public forms::Screen {
 
   private:
     void blinkTitle();
-    void leaveFor(const char* screen);
 };
 
 } // namespace renda

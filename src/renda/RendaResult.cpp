@@ -107,10 +107,7 @@ RendaResult::RendaResult(Runtime& runtime, ranking::SharedVariables& shared)
     : Screen(runtime, kDesign), shared_(shared) {
     onTick("Timer1", [this] { enableButtons(); });
     onClick("Command1", [this] { endSystem(); });
-    onClick("Command2", [this] {
-        open("renda");
-        close();
-    });
+    onClick("Command2", [this] { switchTo("renda"); });
     onClick("Command3", [this] { registerResult(); });
 }
 
@@ -136,8 +133,7 @@ void RendaResult::registerResult() {
     shared_.newna = name;
     shared_.newpnt = c("Label3").integer();
     shared_.newkomen = c("Label6").caption();
-    open("renrank");
-    close();
+    switchTo("renrank");
 }
 
 } // namespace renda

@@ -87,10 +87,7 @@ const ScreenDesign RendaRules::kDesign{
 };
 
 RendaRules::RendaRules(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] {
-        open("renda");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("renda"); });
 }
 
 } // namespace renda

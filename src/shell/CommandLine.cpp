@@ -2,7 +2,6 @@
 #include "shell/CommandLine.h"
 
 #include "book/RankingBook.h"
-#include "forms/CaptionLines.h"
 #include "forms/Fonts.h"
 #include "forms/Pictures.h"
 #include "forms/QtServices.h"
@@ -229,12 +228,6 @@ void choosePlatform(bool showsWindows) {
 
 void prepareStart(int argc, char* argv[]) {
     const bool showsWindows = commandLineShowsWindows(argc, argv);
-    // Fontconfig reads its configuration on another core while Qt connects
-    // to the display; then the word dictionary that the first menu's
-    // buttons break their captions with loads there, while this thread
-    // builds the menu.
-    if (showsWindows)
-        forms::prepareFonts(forms::prepareCaptionLines);
     choosePlatform(showsWindows);
     qtHandler = qInstallMessageHandler(filterMessages);
     startingPlatform = true;

@@ -60,14 +60,8 @@ const ScreenDesign KakusiScreen::kDesign{
 };
 
 KakusiScreen::KakusiScreen(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Label2", [this] {
-        open("main");
-        close();
-    });
-    onClick("Label4", [this] {
-        open("kakusi2");
-        close();
-    });
+    onClick("Label2", [this] { switchTo("main"); });
+    onClick("Label4", [this] { switchTo("kakusi2"); });
 }
 
 const ScreenDesign Kakusi2Screen::kDesign{
@@ -86,10 +80,7 @@ const ScreenDesign Kakusi2Screen::kDesign{
 };
 
 Kakusi2Screen::Kakusi2Screen(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] {
-        open("main");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("main"); });
 }
 
 } // namespace shell

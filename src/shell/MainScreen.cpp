@@ -162,10 +162,7 @@ MainScreen::MainScreen(Runtime& runtime, ranking::SharedVariables& shared)
     onClick("Command3", [this] { enterCorner("suroto"); });
     onClick("Command4", [this] { enterCorner("ikusei"); });
     onClick("Command5", [this] { endSystem(); });
-    onClick("Command6", [this] {
-        open("kakusi");
-        close();
-    });
+    onClick("Command6", [this] { switchTo("kakusi"); });
 }
 
 void MainScreen::load() {
@@ -248,8 +245,7 @@ void MainScreen::runLeft() {
 
 void MainScreen::enterCorner(const char* corner) {
     beep();
-    open(corner);
-    close();
+    switchTo(corner);
 }
 
 } // namespace shell

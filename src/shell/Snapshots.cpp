@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Snapshots.h"
 
-#include "shell/ScriptedGame.h"
+#include "forms/TestServices.h"
+#include "shell/Game.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -40,14 +43,58 @@ QString savePicture(const QPixmap& picture, const QString& path) {
     return {};
 }
 
+// The game the pictures are taken of, on scripted services, with a workbook
+// and kept entries in a scratch folder and nothing shown. Its end (the last
+// window closed) ends nothing else.
+class PictureGame {
+  public:
+    explicit PictureGame(const QTemporaryDir& scratch)
+        : game_(services_.services(), scratch.filePath(QStringLiteral("ランキング.xlsx")),
+                /*showWindows=*/false, /*lockWaitMs=*/0) {
+        game_.runtime().setOnEnd([] {});
+        game_.rankings().setKeptFolder(scratch.filePath(QStringLiteral("kept")));
+    }
+
+    forms::Runtime& rt() { return game_.runtime(); }
+    ranking::SharedVariables& shared() { return game_.shared(); }
+    forms::VirtualClock& clock() { return services_.clock; }
+    forms::Control& c(const char* screen, const char* control, int index = -1) {
+        return rt().screen(QString::fromLatin1(screen)).c(control, index);
+    }
+
+    // A left click in the middle of the control, as the player gives it,
+    // where the player could: on an open screen, shown and enabled.
+    void click(const char* screen, const char* control, int index = -1) {
+        if (!rt().screen(QString::fromLatin1(screen)).isOpen())
+            return;
+        forms::Control& target = c(screen, control, index);
+        if (!target.visible() || !target.enabled())
+            return;
+        QWidget* w = target.widget();
+        const QPointF at = w->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &event);
+        }
+        // The windows that the click closed go, as back in an event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+  private:
+    forms::ScriptedServices services_;
+    Game game_;
+};
+
 // A moment of play: how to get there from a fresh game, and the screen shown.
 struct Moment {
     const char* file;
     const char* screen;
-    std::function<void(ScriptedGame&)> play;
+    std::function<void(PictureGame&)> play;
 };
 
-void moleGameUnderWay(ScriptedGame& g) {
+void moleGameUnderWay(PictureGame& g) {
     g.rt().open(QStringLiteral("moguramain"));
     g.click("moguramain", "Command1");
     // Seven seconds in, with every creature that showed up hit.
@@ -55,19 +102,19 @@ void moleGameUnderWay(ScriptedGame& g) {
         for (int n = 0; n < 20; ++n)
             if (step % 3 == 0)
                 g.click("moguramain", "Image1", n);
-        g.clock.advance(100);
+        g.clock().advance(100);
     }
 }
 
-void slotReelsSpinning(ScriptedGame& g) {
+void slotReelsSpinning(PictureGame& g) {
     g.rt().open(QStringLiteral("surotomain"));
     g.click("surotomain", "Command4"); // START
-    g.clock.advance(1300);
+    g.clock().advance(1300);
     g.click("surotomain", "Command1"); // the first reel stopped, two spinning
-    g.clock.advance(300);
+    g.clock().advance(300);
 }
 
-void boutInTheArena(ScriptedGame& g) {
+void boutInTheArena(PictureGame& g) {
     ranking::SharedVariables& shared = g.shared();
     shared.taisen = 3; // the strongest opponent, who stays standing
     shared.myname = QStringLiteral("ワクモコ");
@@ -75,18 +122,18 @@ void boutInTheArena(ScriptedGame& g) {
     shared.myhack = 30;
     shared.mytisei = 20;
     g.rt().open(QStringLiteral("ikuseitougi"));
-    g.clock.advance(2600);
+    g.clock().advance(2600);
     g.click("ikuseitougi", "Command1"); // the player's blow
     // Until the opponent, blinking under the blow, is back in view.
     for (int waited = 0; waited < 3000; waited += 50) {
-        g.clock.advance(50);
+        g.clock().advance(50);
         if (g.c("ikuseitougi", "Label1").caption().contains(QStringLiteral("ダメージ")) &&
             g.c("ikuseitougi", "Image1").visible())
             break;
     }
 }
 
-void filledRankingBoard(ScriptedGame& g) {
+void filledRankingBoard(PictureGame& g) {
     const struct {
         const char* name;
         qint16 score;
@@ -133,8 +180,7 @@ SnapshotResult writeSnapshots(const QString& dir) {
         return result.error.isEmpty();
     };
 
-    ScriptedGame designs(scratch.filePath(QStringLiteral("ランキング.xlsx")),
-                         /*showWindows=*/false);
+    PictureGame designs(scratch);
     for (const QString& name : designs.rt().screenNames()) {
         designs.rt().open(name);
         forms::Screen& screen = designs.rt().screen(name);
@@ -144,7 +190,7 @@ SnapshotResult writeSnapshots(const QString& dir) {
     }
     for (const Moment& moment : kMoments) {
         QTemporaryDir own; // each moment starts from an empty workbook
-        ScriptedGame game(own.filePath(QStringLiteral("ランキング.xlsx")), /*showWindows=*/false);
+        PictureGame game(own);
         moment.play(game);
         forms::Screen& screen = game.rt().screen(QString::fromLatin1(moment.screen));
         if (screen.isOpen() && !save(screen, QString::fromLatin1(moment.file)))

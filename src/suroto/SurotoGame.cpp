@@ -123,10 +123,7 @@ SurotoGame::SurotoGame(Runtime& runtime, ranking::SharedVariables& shared,
     : Screen(runtime, kDesign), shared_(shared), rankings_(rankings) {
     onClick("Command4", [this] { start(); });
     onClick("Command6", [this] { retry(); });
-    onClick("Command5", [this] {
-        open("suroto");
-        close();
-    });
+    onClick("Command5", [this] { switchTo("suroto"); });
     for (const Reel& r : kReels) {
         onClick(r.stop, [this, &r] { stop(r); });
         onTick(r.timer, [this, &r] { spin(r); });
@@ -206,8 +203,7 @@ void SurotoGame::endGame() {
     shared_.score = tokuten;
     tokuten = 0;
     rankings_.openWorkbook();
-    open("surotoseiseki");
-    close();
+    switchTo("surotoseiseki");
 }
 
 void SurotoGame::retry() {

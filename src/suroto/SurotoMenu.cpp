@@ -88,10 +88,10 @@ const ScreenDesign SurotoMenu::kDesign{
 SurotoMenu::SurotoMenu(Runtime& runtime) : Screen(runtime, kDesign) {
     onTick("Timer1", [this] { animate("Image1"); });
     onTick("Timer2", [this] { animate("Image2"); });
-    onClick("Command1", [this] { leaveFor("surotomain"); });
-    onClick("Command2", [this] { leaveFor("surototest"); });
-    onClick("Command3", [this] { leaveFor("surotosetu"); });
-    onClick("Command4", [this] { leaveFor("main"); });
+    onClick("Command1", [this] { switchTo("surotomain"); });
+    onClick("Command2", [this] { switchTo("surototest"); });
+    onClick("Command3", [this] { switchTo("surotosetu"); });
+    onClick("Command4", [this] { switchTo("main"); });
 }
 
 void SurotoMenu::load() {
@@ -103,11 +103,6 @@ void SurotoMenu::animate(const char* image) {
     // stays open.
     koma = qint16((koma + 1) % kStoreSize);
     c(image).setPicture(c("Image3", koma).picture());
-}
-
-void SurotoMenu::leaveFor(const char* screen) {
-    open(screen);
-    close();
 }
 
 } // namespace suroto

@@ -23,7 +23,6 @@ class SurotoMenu : public forms::Screen {
 
   private:
     void animate(const char* image);
-    void leaveFor(const char* screen);
 };
 
 } // namespace suroto

@@ -90,15 +90,9 @@ const ScreenDesign SurotoResult::kDesign{
 
 SurotoResult::SurotoResult(Runtime& runtime, ranking::SharedVariables& shared)
     : Screen(runtime, kDesign), shared_(shared) {
-    onClick("Command1", [this] {
-        open("surotomain");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("surotomain"); });
     onClick("Command2", [this] { registerResult(); });
-    onClick("Command3", [this] {
-        open("suroto");
-        close();
-    });
+    onClick("Command3", [this] { switchTo("suroto"); });
 }
 
 void SurotoResult::load() {
@@ -114,8 +108,7 @@ void SurotoResult::registerResult() {
     shared_.newna = input(QStringLiteral("名前を入力してください"));
     shared_.newpnt = c("Label3").integer();
     shared_.newkomen = input(QStringLiteral("一言コメントをどうぞ！"));
-    open("surotorank");
-    close();
+    switchTo("surotorank");
 }
 
 } // namespace suroto

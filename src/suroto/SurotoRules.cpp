@@ -33,10 +33,7 @@ const ScreenDesign SurotoRules::kDesign{
 };
 
 SurotoRules::SurotoRules(Runtime& runtime) : Screen(runtime, kDesign) {
-    onClick("Command1", [this] {
-        open("suroto");
-        close();
-    });
+    onClick("Command1", [this] { switchTo("suroto"); });
 }
 
 } // namespace suroto

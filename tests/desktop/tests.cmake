@@ -5,7 +5,7 @@
 # The programs these scripts run live in tools/, which the gtest program's
 # source list leaves out.
 add_executable(caption_fit ${CMAKE_CURRENT_LIST_DIR}/tools/caption_fit.cpp)
-target_link_libraries(caption_fit PRIVATE wakumoko_core)
+target_link_libraries(caption_fit PRIVATE wakumoko_testing)
 add_test(NAME Desktop.CaptionsFitWithTheDependsFontsAlone
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/depends_fonts.sh $<TARGET_FILE:caption_fit>)
 set_tests_properties(Desktop.CaptionsFitWithTheDependsFontsAlone PROPERTIES SKIP_RETURN_CODE 77)
@@ -14,7 +14,7 @@ set_tests_properties(Desktop.CaptionsFitWithTheDependsFontsAlone PROPERTIES SKIP
 find_package(Qt6 REQUIRED COMPONENTS Test)
 find_package(GTest REQUIRED)
 add_executable(wayland_tests ${CMAKE_CURRENT_LIST_DIR}/tools/wayland_tests.cpp)
-target_link_libraries(wayland_tests PRIVATE wakumoko_core Qt6::Test GTest::gtest)
+target_link_libraries(wayland_tests PRIVATE wakumoko_testing Qt6::Test GTest::gtest)
 add_test(NAME Desktop.WaylandSessionsPlayAsDesigned
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland_session.sh $<TARGET_FILE:wayland_tests>)
 set_tests_properties(Desktop.WaylandSessionsPlayAsDesigned PROPERTIES SKIP_RETURN_CODE 77

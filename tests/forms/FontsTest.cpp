@@ -12,13 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <future>
-#include <utility>
-
 #include "Locales.h"
 
 using namespace forms;
@@ -56,36 +49,6 @@ TEST(Fonts, EachDesignFontDrawsWithItsInstalledFace) {
     }
     const QRawFont fallback = QRawFont::fromFont(defaultFont());
     EXPECT_EQ(fallback.familyName(), QStringLiteral("Monapo")) << "controls without a font";
-}
-
-namespace {
-// What the work handed to prepareFonts() saw of the thread it ran on.
-std::promise<std::pair<pid_t, int>> preparingThread;
-void notePreparingThread() {
-    preparingThread.set_value({gettid(), getpriority(PRIO_PROCESS, gettid())});
-}
-} // namespace
-
-TEST(Fonts, PreparingTheConfigurationLateOrTwiceChangesNoFace) {
-    // The program prepares before any font exists; a late or second call
-    // must neither block nor change what the designs resolve to. The work
-    // handed over runs on the preparing thread, below this thread's priority,
-    // here at once since the application exists.
-    const QFont before = designFont({"ＤＦＰPOP体", 11.25, true});
-    prepareFonts(notePreparingThread);
-    prepareFonts();
-    const QFont after = designFont({"ＤＦＰPOP体", 11.25, true});
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(QRawFont::fromFont(after).familyName(), QStringLiteral("SetoFont"));
-
-    // Once per process, as the preparing is (a repeated run sees the same).
-    static const std::shared_future<std::pair<pid_t, int>> seen =
-        preparingThread.get_future().share();
-    ASSERT_EQ(seen.wait_for(std::chrono::seconds(30)), std::future_status::ready)
-        << "the work handed to prepareFonts never ran";
-    const auto [thread, nice] = seen.get();
-    EXPECT_NE(thread, gettid());
-    EXPECT_GT(nice, getpriority(PRIO_PROCESS, gettid()));
 }
 
 TEST(Fonts, AJapaneseLocaleResolvesTheSameFaces) {

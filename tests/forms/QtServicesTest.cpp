@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <semaphore>
 
 using namespace forms;
@@ -170,6 +171,7 @@ TEST(QtBoxes, SlowWorkShowsAModalBoxThatThePlayerCannotCloseUntilTheWorkEnds) {
     BoxedRuntime b(/*busyBoxAfterMs=*/0);
     std::binary_semaphore mayEnd(0);
     std::atomic<bool> ended = false;
+    std::atomic<bool> boxShowedInTime = false;
     bool workEndedBeforeTheBox = true;
     BoxWatcher watch([&](QDialog* box) {
         workEndedBeforeTheBox = ended;
@@ -180,12 +182,15 @@ TEST(QtBoxes, SlowWorkShowsAModalBoxThatThePlayerCannotCloseUntilTheWorkEnds) {
     });
     b.handle([&] {
         b.rt.whileBusy(QStringLiteral("保存しています…"), [&] {
-            mayEnd.acquire();
+            // Bounded, so that a box that never shows fails the test rather
+            // than hanging it.
+            boxShowedInTime = mayEnd.try_acquire_for(std::chrono::seconds(30));
             ended = true;
         });
         EXPECT_TRUE(ended) << "the handler goes on once the work has ended";
         EXPECT_FALSE(QApplication::activeModalWidget()) << "the busy box closes with the work";
     });
+    EXPECT_TRUE(boxShowedInTime) << "the work waited in vain for the box";
     ASSERT_EQ(watch.boxes.size(), 1u);
     const SeenBox& box = watch.boxes[0];
     EXPECT_FALSE(workEndedBeforeTheBox);

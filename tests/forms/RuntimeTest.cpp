@@ -106,7 +106,8 @@ const ScreenDesign kProbeDesign{
         },
 };
 
-// A screen with a variable of its own, a control array and a timer.
+// A screen with a variable of its own, a control array and a timer; a click
+// on Label1 hands over to the screen named in `next`.
 class Probe : public Screen {
   public:
     explicit Probe(Runtime& rt) : Screen(rt, kProbeDesign) {
@@ -116,10 +117,12 @@ class Probe : public Screen {
                 message(QStringLiteral("box"));
         });
         onArrayClick("na", [this](int i) { clicked.push_back(i); });
+        onClick("Label1", [this] { switchTo(next); });
     }
     void load() override { ++loads; }
     int loads = 0, ticks = 0;
     bool boxOnTick = false;
+    const char* next = "main";
     std::vector<int> clicked;
 };
 
@@ -178,6 +181,15 @@ TEST(ScreenLifecycle, OpeningAnOpenScreenOnlyRaisesItAndClosingTheLastWindowEnds
     h.flush();
     EXPECT_FALSE(probe.isOpen());
     EXPECT_TRUE(h.ended);
+}
+
+TEST(ScreenLifecycle, HandingOverOpensTheNextScreenBeforeClosingSoTheGameGoesOn) {
+    Harness h;
+    h.rt().add<Probe>();
+    h.open("probe");
+    h.click("probe", "Label1");
+    EXPECT_EQ(h.openScreens(), QStringList{QStringLiteral("main")});
+    EXPECT_FALSE(h.ended);
 }
 
 namespace {
@@ -411,6 +423,14 @@ TEST(NameLookupsDeathTest, AMisspeltNameStopsTheProgramWithTheNameInEveryBuild) 
         {"closed screen", [](Harness& h) { h.c("main", "Command1"); }, "main is not open"},
         {"screen", [](Harness& h) { h.rt().screen(QStringLiteral("proeb")); },
          "No screen named proeb"},
+        {"screen opened", [](Harness& h) { h.open("mian"); }, "No screen named mian"},
+        // Stopped before the close, which would end the game with its last window.
+        {"screen handed over to",
+         [](Harness& h) {
+             h.screen<Probe>("probe").next = "mian";
+             h.click("probe", "Label1");
+         },
+         "No screen named mian"},
     };
     for (const Case& c : cases)
         EXPECT_DEATH(

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A whole game that no player drives, for tests, snapshots and benchmarks:
-// scripted services (a virtual clock, boxes answered from a script, counted
-// beeps, a seeded random source), a ranking workbook of its own, and the
-// ways a control can be pressed from outside.
+// A whole game that no player drives, for tests and benchmarks: scripted
+// services (a virtual clock, boxes answered from a script, counted beeps, a
+// seeded random source), a ranking workbook of its own, and the ways a
+// control can be pressed from outside. It lives in wakumoko_testing, which
+// the program does not link.
 
 #include "forms/TestServices.h"
 #include "shell/Game.h"
