@@ -317,10 +317,11 @@ TEST(SystemFaults, OfCopiesTakingOverOneAbandonedLockOnlyTheLastWriterHoldsIt) {
     // The second copy looks while the first one settles: the lock is no longer the one it
     // watched, so it waits on; then a third copy that had read it earlier writes over it.
     Lock::Result secondResult = Lock::Result::Held;
+    bool settled = false;
     time.onWait = [&](int ms) {
-        if (ms != Lock::kSettleMs)
+        if (ms != Lock::kSettleMs || settled)
             return;
-        time.onWait = nullptr;
+        settled = true;
         secondResult = second.acquire(0, secondWatch);
         writeFile(lockPath, "WAKUMOKO-LOCK\ntoken=third\nhost=pc-03\n");
     };
