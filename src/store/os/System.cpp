@@ -105,22 +105,28 @@ bool syncFolderOf(const char* path) {
     return synced;
 }
 
-QString userNameOf(uid_t uid) {
+namespace {
+
+// An account's name through a reentrant lookup (getpwuid_r, getgrgid_r), growing the buffer
+// as long as the system asks for more; the number where it knows no name.
+template <typename Entry, typename Id>
+QString nameOf(Id id, int (*lookup)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name) {
     std::vector<char> buffer(1024);
-    passwd entry{}, *found = nullptr;
-    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < 1 << 20)
+    Entry entry{}, *found = nullptr;
+    while (lookup(id, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
-    return found ? QString::fromLocal8Bit(found->pw_name) : QString::number(uid);
+    return found ? QString::fromLocal8Bit(found->*name) : QString::number(id);
+}
+
+} // namespace
+
+QString userNameOf(uid_t uid) {
+    return nameOf<passwd>(uid, ::getpwuid_r, &passwd::pw_name);
 }
 
 QString groupNameOf(gid_t gid) {
-    std::vector<char> buffer(1024);
-    group entry{}, *found = nullptr;
-    while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < 1 << 20)
-        buffer.resize(buffer.size() * 2);
-    return found ? QString::fromLocal8Bit(found->gr_name) : QString::number(gid);
+    return nameOf<group>(gid, ::getgrgid_r, &group::gr_name);
 }
 
 } // namespace store::os
