@@ -77,6 +77,12 @@ struct Faults {
                 return ssize_t(r);
             return os::systemCalls().read(fd, data, size);
         };
+        c.rename = [](const char* from, const char* to) {
+            long r = 0;
+            if (intercept({"rename", to}, &r))
+                return int(r);
+            return os::systemCalls().rename(from, to);
+        };
         c.unlink = [](const char* path) {
             long r = 0;
             if (intercept({"unlink", path}, &r))
@@ -387,6 +393,26 @@ TEST(SystemFaults, AHeartbeatThatStalledIsNotTrustedForTheRename) {
     EXPECT_EQ(edits, 2) << "started again after the stalled heartbeat";
     EXPECT_FALSE(replacedBeforeTheSecondTry);
     EXPECT_NE(readFile(path), before);
+}
+
+// On a FUSE share the removal of a file that was read and closed a moment before may find it
+// not yet let go of, and the share keeps it under a hidden name in the shared folder: a holder
+// that confirmed its lock moments ago removes it without reading it once more.
+TEST(SystemFaults, AFreshLockIsRemovedWithoutBeingReadJustBefore) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ranking.xlsx");
+    const QByteArray lockName = QFile::encodeName(dir.filePath("ranking.xlsx.lock"));
+    const QByteArray workbook = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    QStringList calls; // on the lock, and the workbook's rename
+    Faults faults;
+    faults.hook = [&](const Faults::Call& call, long*) {
+        if (call.path == lockName || (call.path == workbook && !std::strcmp(call.name, "rename")))
+            calls << QString::fromLatin1(call.name);
+        return false;
+    };
+    ASSERT_TRUE(RankingBook(path).modify(registerTaro, 0).ok());
+    const QStringList afterTheSave = calls.mid(calls.lastIndexOf("rename") + 1);
+    EXPECT_EQ(afterTheSave, QStringList{"unlink"}) << calls.join(' ').toStdString();
 }
 
 // The empty mount point of a share that has dropped stands on this computer's own disk: no

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace store {
 
 namespace {
@@ -379,8 +381,14 @@ bool Lock::release() {
     if (!held_)
         return true;
     held_ = false;
-    lost_ = false;
-    if (!stillMine()) // taken over meanwhile: it is not ours to delete
+    const bool lost = std::exchange(lost_, false);
+    // Taken over meanwhile, it is not ours to delete. No one takes over a lock within half the
+    // stale time of its last confirmed heartbeat, so a lock confirmed that recently is removed
+    // without reading it once more: on a FUSE share, a read closed just before the removal may
+    // not have been let go of yet, and the removal would leave the lock behind under a hidden
+    // name (.fuse_hidden…) in the shared folder.
+    const bool confirmedLately = !lost && time_.nowMs() - lastBeatMs_ <= kStaleMs / 2;
+    if (!confirmedLately && !stillMine())
         return true;
     if (os::unlink(name_.constData()) == 0 || errno == ENOENT)
         return true;
