@@ -2,6 +2,7 @@
 #include "forms/Look.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
@@ -59,13 +60,71 @@ QPalette makeClassicPalette() {
     return palette;
 }
 
+// Where sharedPalette keeps one palette for each set of colours.
+QHash<QByteArray, QPalette>& sharedPalettes() {
+    static QHash<QByteArray, QPalette> palettes;
+    return palettes;
+}
+
+// Hands Fusion the shared palette with the colours of the option's own while
+// it draws, and gives the option its palette back afterwards. The options
+// are the callers' own locals, only passed on as const.
+class SharedPaletteWhileDrawing {
+  public:
+    explicit SharedPaletteWhileDrawing(const QStyleOption* option)
+        : option_(const_cast<QStyleOption*>(option)) {
+        if (option_) {
+            own_ = option_->palette;
+            option_->palette = sharedPalette(own_);
+            // Which group is drawn (a disabled control's) is the palette
+            // value's own, not the shared object's.
+            option_->palette.setCurrentColorGroup(own_.currentColorGroup());
+        }
+    }
+    ~SharedPaletteWhileDrawing() {
+        if (option_)
+            option_->palette = own_;
+    }
+    SharedPaletteWhileDrawing(const SharedPaletteWhileDrawing&) = delete;
+    SharedPaletteWhileDrawing& operator=(const SharedPaletteWhileDrawing&) = delete;
+
+  private:
+    QStyleOption* option_;
+    QPalette own_;
+};
+
 // Fusion, the same on every platform, with the classic toolkit's disabled
 // look: captions embossed in grey, and pictures shown as they are.
+//
+// Fusion keeps what it draws of a control (a button's face, say) in the
+// pixmap cache under a key that holds the palette's cache key, and every
+// widget that is given a palette has a cache key of its own. Drawn from the
+// widgets' palettes, each opening of a screen would fill the cache with
+// faces never drawn again, until the cache's limit; drawn from the shared
+// palettes, a screen opened again finds its faces there.
 class ClassicStyle : public QProxyStyle {
   public:
     ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
     QPalette standardPalette() const override { return classicPalette(); }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const SharedPaletteWhileDrawing shared(option);
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const SharedPaletteWhileDrawing shared(option);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const SharedPaletteWhileDrawing shared(option);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returned) const override {
@@ -104,6 +163,28 @@ class ClassicStyle : public QProxyStyle {
 const QPalette& classicPalette() {
     static const QPalette palette = makeClassicPalette();
     return palette;
+}
+
+QPalette sharedPalette(const QPalette& palette) {
+    QByteArray colours;
+    colours.reserve(int(QPalette::NColorGroups) * int(QPalette::NColorRoles) * sizeof(QRgb));
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush& brush =
+                palette.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role));
+            if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
+                return palette; // a gradient or texture: not told apart by its colour
+            const QRgb rgba = brush.style() == Qt::NoBrush ? 0 : brush.color().rgba();
+            colours.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+        }
+    QHash<QByteArray, QPalette>& palettes = sharedPalettes();
+    if (const auto it = palettes.constFind(colours); it != palettes.constEnd())
+        return *it;
+    return *palettes.insert(colours, palette);
+}
+
+qsizetype sharedPaletteCount() {
+    return sharedPalettes().size();
 }
 
 void installClassicLook() {

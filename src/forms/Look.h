@@ -13,6 +13,15 @@ namespace forms {
 // of the desktop's palette shows through. Disabled captions are grey.
 const QPalette& classicPalette();
 
+// The palette that every palette with these colours is drawn with: the same
+// object, and so the same cache key, for as long as the program runs. The
+// style's cached pixmaps of a control are found again only under the same key.
+QPalette sharedPalette(const QPalette& palette);
+
+// How many sets of colours sharedPalette has been asked for: as many as the
+// screens use, however often they are opened.
+qsizetype sharedPaletteCount();
+
 // Makes the classic look the application's: its palette, and one style,
 // Fusion with the classic toolkit's details. Every window, control and box
 // takes them from the application. A runtime installs it when made, so that

@@ -7,13 +7,17 @@
 
 #include "forms/Look.h"
 #include "forms/Window.h"
+#include "shell/ScriptedGame.h"
 #include "shell/Snapshots.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QProxyStyle>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -101,6 +105,38 @@ int differingPixels(const QImage& a, const QImage& b) {
 QStringList snapshotNames(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
+
+// Fusion, noting the cache key of each palette it draws a button's face
+// with: the key its cached pixmap of that face is kept under.
+class ButtonFacesNoted : public QProxyStyle {
+  public:
+    ButtonFacesNoted() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelButtonCommand)
+            keys.insert(option->palette.cacheKey());
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    mutable QSet<qint64> keys;
+};
+
+// Puts ButtonFacesNoted beneath the application's style while it lives.
+struct ButtonFacesNotedBeneath {
+    QProxyStyle* const classic = qobject_cast<QProxyStyle*>(QApplication::style());
+    ButtonFacesNoted* const noted = new ButtonFacesNoted; // the style above owns it
+    ButtonFacesNotedBeneath() {
+        if (classic)
+            classic->setBaseStyle(noted);
+    }
+    ButtonFacesNotedBeneath(const ButtonFacesNotedBeneath&) = delete;
+    ButtonFacesNotedBeneath& operator=(const ButtonFacesNotedBeneath&) = delete;
+    ~ButtonFacesNotedBeneath() {
+        if (classic)
+            classic->setBaseStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        else
+            delete noted;
+    }
+};
 
 } // namespace
 
@@ -216,4 +252,33 @@ TEST(Look, EveryScreenLooksTheSameUnderADarkThemeOrAnotherStyle) {
         EXPECT_EQ(differingPixels(QImage(QDir(restyled.path()).filePath(name)), expected), 0)
             << name.toStdString() << " under another style";
     }
+}
+
+TEST(Look, ScreensOpenedAgainDrawFromThePalettesOfTheirFirstOpening) {
+    // A widget's own palette has a cache key of its own, and the style keeps
+    // the faces it draws under it: drawn from the widgets' palettes, every
+    // opening would leave new faces in the pixmap cache.
+    shell::ScriptedGame game({}, /*showWindows=*/false);
+    forms::Runtime& rt = game.rt();
+    const ButtonFacesNotedBeneath faces;
+    ASSERT_NE(faces.classic, nullptr);
+    const auto openAndPaintEveryScreen = [&] {
+        for (const QString& name : rt.screenNames()) {
+            rt.open(name);
+            if (QWidget* window = rt.screen(name).window())
+                shell::grabScreen(window);
+            rt.endSystem();
+            game.boxes.messages.clear();
+            game.boxes.prompts.clear();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    openAndPaintEveryScreen();
+    const QSet<qint64> firstKeys = faces.noted->keys;
+    const qsizetype firstPalettes = sharedPaletteCount();
+    ASSERT_FALSE(firstKeys.isEmpty());
+    openAndPaintEveryScreen();
+    openAndPaintEveryScreen();
+    EXPECT_EQ(faces.noted->keys, firstKeys);
+    EXPECT_EQ(sharedPaletteCount(), firstPalettes);
 }
