@@ -370,11 +370,10 @@ bool Lock::beat() {
 }
 
 bool Lock::readyToCommit() {
-    if (!beat() || !stillMine())
-        return false;
     // A holder that stalled since its last heartbeat (a frozen computer, a call stuck on the
     // network) may have been taken over without its next beat telling it yet.
-    return time_.nowMs() - lastBeatMs_ <= kStaleMs / 2;
+    lost_ = !beat() || !stillMine() || time_.nowMs() - lastBeatMs_ > kStaleMs / 2;
+    return !lost_;
 }
 
 bool Lock::release() {
