@@ -18,11 +18,16 @@
 # then the round's entries must all be in the workbook. Then a computer crashes holding the
 # lock, and the next registration must take it over in time. Last, per share, pupil01's mount
 # goes away and a registration must be refused without making a workbook of its own in the empty
-# mount point. Prints one line of figures per case; fails on any entry reported saved and missing, any failed registration, any file left
+# mount point. Before that, per share, the fault scenarios: three slowed saves of a 6 MB
+# workbook at once (slow_saves), a holder stopped across the stale time (stopped_holder) and
+# pupil01's server stopped while the game saves (stalled_server). Prints one line of figures per case; fails on any entry reported saved and missing, any failed registration, any file left
 # beside the workbook, or a registration that waits for good. Needs root, FUSE and the server
 # programs: exits 77 (skipped) without them unless WAKUMOKO_REQUIRE_TOOLS=1.
 #   LAB_PAGE: the page to take the blocks from (default: docs/lab.md of this tree); its
 #   Japanese twin must hold the same commands.
+#   LAB_SLOW_SHARES: the shares slow_saves and stopped_holder run on (default: all of the run's).
+#   LAB_FILLER_BOOK, LAB_STALLED_SHARE: the filler_book tool and the stalled_share bench
+#   (default: beside RANKING_REGISTER, and in the build's bench folder).
 set -u
 REGISTER=$1 WAKUMOKO=$2 ROUNDS=$3
 shift 3
@@ -398,9 +403,10 @@ unmounted() { # share
 # --- faults: slow saves, a stopped holder, a stopped server ------------------------------------
 FILLER=${LAB_FILLER_BOOK:-$(dirname "$REGISTER")/filler_book}
 STALLED=${LAB_STALLED_SHARE:-$(dirname "$REGISTER")/../bench/stalled_share}
-# The shares the fault scenarios run on: all of this run's unless LAB_FAULT_SHARES names some
-# (a word "none" runs them on none).
-FAULT_SHARES=${LAB_FAULT_SHARES:-${SHARES[*]}}
+# The shares the two slow scenarios (slow_saves, stopped_holder: about 100 s a share) run on:
+# all of this run's unless LAB_SLOW_SHARES names some ("none" for none). stalled_server runs on
+# every share.
+SLOW_SHARES=${LAB_SLOW_SHARES:-${SHARES[*]}}
 
 # Runs a registration with every write it makes slowed by 20 ms: a 6 MB workbook takes about
 # 800 writes, and its save far longer than a lock's stale time.
@@ -432,6 +438,11 @@ watch_lock() {
             text=$(cat "$SHARE/$BOOK.lock" 2>/dev/null)
             ino=$(stat -c %i "$SHARE/$BOOK.lock" 2>/dev/null)
             token=$(sed -n 's/^token=//p' <<<"$text")
+            # Caught between the truncation and the write of a rewrite in place: no change yet.
+            if [ -z "$text" ] && [ -n "$ino" ] && [ "$ino" = "$last_ino" ]; then
+                sleep 0.05
+                continue
+            fi
             if [ -n "$ino" ] && [ "$ino" = "$last_ino" ] && [ -n "$token" ] &&
                 [ -n "$last_token" ] && [ "$token" != "$last_token" ] &&
                 kill -0 "$last_pid" 2>/dev/null; then
@@ -584,11 +595,11 @@ for share in "${SHARES[@]}"; do
     for ids in own one-image; do
         run_case "$share" "$ids"
     done
-    if [[ " $FAULT_SHARES " == *" $share "* ]]; then
+    if [[ " $SLOW_SHARES " == *" $share "* ]]; then
         slow_saves "$share"
         stopped_holder "$share"
-        stalled_server "$share"
     fi
+    stalled_server "$share"
     unmounted "$share"
 done
 exit $FAILED
