@@ -75,6 +75,8 @@ TEST_PACKAGES=(
     fuse3
     iproute2
     util-linux
+    # Slowed writes in the lab's fault scenarios
+    strace
 )
 
 # install_missing_packages PACKAGE...

@@ -18,11 +18,16 @@
 # then the round's entries must all be in the workbook. Then a computer crashes holding the
 # lock, and the next registration must take it over in time. Last, per share, pupil01's mount
 # goes away and a registration must be refused without making a workbook of its own in the empty
-# mount point. Prints one line of figures per case; fails on any entry reported saved and missing, any failed registration, any file left
+# mount point. Before that, per share, the fault scenarios: three slowed saves of a 6 MB
+# workbook at once (slow_saves), a holder stopped across the stale time (stopped_holder) and
+# pupil01's server stopped while the game saves (stalled_server). Prints one line of figures per case; fails on any entry reported saved and missing, any failed registration, any file left
 # beside the workbook, or a registration that waits for good. Needs root, FUSE and the server
 # programs: exits 77 (skipped) without them unless WAKUMOKO_REQUIRE_TOOLS=1.
 #   LAB_PAGE: the page to take the blocks from (default: docs/lab.md of this tree); its
 #   Japanese twin must hold the same commands.
+#   LAB_SLOW_SHARES: the shares slow_saves and stopped_holder run on (default: all of the run's).
+#   LAB_FILLER_BOOK, LAB_STALLED_SHARE: the filler_book tool and the stalled_share bench
+#   (default: beside RANKING_REGISTER, and in the build's bench folder).
 set -u
 REGISTER=$1 WAKUMOKO=$2 ROUNDS=$3
 shift 3
@@ -278,13 +283,16 @@ leftovers() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# What the next registrations run under (slowly sets it); nothing but the registration itself.
+WRAP=()
+
 # One registration: "<exit> <ms>" on stdout, its messages in $W/run/<tag>.err.
 register() { # n idcase book corner name score tag
     local start end code
     start=$(now_ms)
     local u=${PUPILS[$1 - 1]}
     as_computer "$1" "$2" setpriv --reuid="$u" --regid="$u" --init-groups env HOME="/home/$u" \
-        timeout 300 "$REGISTER" "$3" "$4" "$5" "$6" 2>"$W/run/$7.err" >/dev/null
+        timeout 300 "${WRAP[@]}" "$REGISTER" "$3" "$4" "$5" "$6" 2>"$W/run/$7.err" >/dev/null
     code=$?
     end=$(now_ms)
     echo "$code $((end - start))"
@@ -392,6 +400,177 @@ unmounted() { # share
     fi
 }
 
+# --- faults: slow saves, a stopped holder, a stopped server ------------------------------------
+FILLER=${LAB_FILLER_BOOK:-$(dirname "$REGISTER")/filler_book}
+STALLED=${LAB_STALLED_SHARE:-$(dirname "$REGISTER")/../bench/stalled_share}
+# The shares the two slow scenarios (slow_saves, stopped_holder: about 100 s a share) run on:
+# all of this run's unless LAB_SLOW_SHARES names some ("none" for none). stalled_server runs on
+# every share.
+SLOW_SHARES=${LAB_SLOW_SHARES:-${SHARES[*]}}
+
+# Runs a registration with every write it makes slowed by 20 ms: a 6 MB workbook takes about
+# 800 writes, and its save far longer than a lock's stale time.
+slowly() { # register's arguments...
+    local WRAP=(strace -f -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:delay_exit=20000)
+    register "$@"
+}
+
+# A case's workbook of 6 MB, made once by filler_book and put on the share as a pupil's save
+# would leave it.
+big_book() { # share case
+    BOOK="ランキング-$1-$2.xlsx"
+    rm -f "$SHARE"/* "$SHARE"/.~lock* "$SHARE"/.fuse_hidden*
+    [ -s "$W/big.xlsx" ] || "$FILLER" "$W/big.xlsx" 6 >/dev/null || return 1
+    install -o pupil01 -g wakumoko -m 664 "$W/big.xlsx" "$SHARE/$BOOK"
+}
+
+# Watches the case's lock from the server's side, every 50 ms, until unwatch_lock: a token
+# replaced by another in the same file (same inode) while the process that wrote the first is
+# still running is a take-over from a live holder. A released lock is deleted (renamed aside
+# by FUSE) or turned into the released mark, which has no token, so handing over never counts.
+# One line per take-over in $W/run/takeovers.
+watch_lock() {
+    rm -f "$W/run/unwatch"
+    : >"$W/run/takeovers"
+    (
+        last_ino= last_token= last_pid=
+        while [ ! -e "$W/run/unwatch" ]; do
+            text=$(cat "$SHARE/$BOOK.lock" 2>/dev/null)
+            ino=$(stat -c %i "$SHARE/$BOOK.lock" 2>/dev/null)
+            token=$(sed -n 's/^token=//p' <<<"$text")
+            # Caught between the truncation and the write of a rewrite in place: no change yet.
+            if [ -z "$text" ] && [ -n "$ino" ] && [ "$ino" = "$last_ino" ]; then
+                sleep 0.05
+                continue
+            fi
+            if [ -n "$ino" ] && [ "$ino" = "$last_ino" ] && [ -n "$token" ] &&
+                [ -n "$last_token" ] && [ "$token" != "$last_token" ] &&
+                kill -0 "$last_pid" 2>/dev/null; then
+                echo "pid $(sed -n 's/^pid=//p' <<<"$text") took the lock from live pid $last_pid" \
+                    >>"$W/run/takeovers"
+            fi
+            last_ino=$ino last_token=$token last_pid=$(sed -n 's/^pid=//p' <<<"$text")
+            sleep 0.05
+        done
+    ) &
+    WATCHER=$!
+}
+unwatch_lock() {
+    touch "$W/run/unwatch"
+    wait "$WATCHER"
+    wc -l <"$W/run/takeovers"
+}
+
+# Whether the case's workbook holds an entry of this name.
+in_book() { # name
+    "$WAKUMOKO" --ranking "$SHARE/$BOOK" --print-ranking 2>/dev/null | grep -q -- "$1"
+}
+
+# Three pupils register at once on a 6 MB workbook, every write slowed: each save outlasts the
+# stale time, yet the heartbeat keeps its lock, so all three are saved one after the other and
+# no lock is taken over from a live holder.
+slow_saves() { # share
+    local share=$1 n code ms saved=0 failed=0 lost=0 times=() copies=() takeovers
+    big_book "$share" slow || { fail "$share: no 6 MB workbook"; return; }
+    watch_lock
+    for n in 1 2 3; do
+        (slowly "$n" own "$(book_on "$share" "$n")" mole "slow$n" $((60 + n)) "slow$n" \
+            >"$W/run/slow$n.res") &
+        copies+=($!)
+    done
+    wait "${copies[@]}"
+    takeovers=$(unwatch_lock)
+    for n in 1 2 3; do
+        read -r code ms <"$W/run/slow$n.res"
+        times+=("$ms")
+        if [ "$code" = 0 ]; then
+            saved=$((saved + 1))
+            in_book "slow$n" || { lost=$((lost + 1)); fail "$share: slow$n was reported saved and is missing"; }
+        else
+            failed=$((failed + 1))
+            fail "$share: slow$n failed ($code): $(tr '\n' ' ' <"$W/run/slow$n.err")"
+        fi
+    done
+    [ "$takeovers" = 0 ] || fail "$share: a lock was taken over from a live holder: $(cat "$W/run/takeovers")"
+    printf '%-14s slow-saves saved %4d  failed %3d  lost %d  taken from live %d  saves %s ms (6 MB, writes +20 ms)\n' \
+        "$share" "$saved" "$failed" "$lost" "$takeovers" "$(printf '%s\n' "${times[@]}" | sort -n | paste -sd/)"
+}
+
+# pupil01's registration is stopped (SIGSTOP) while it holds the lock, for 15 s, longer than the
+# stale time; meanwhile pupil02 registers and must take the lock over and save. Resumed, the
+# stopped copy must not replace the workbook with its own stale reading: it saves its entry on
+# top of pupil02's, or fails; never reports saved with either entry missing.
+stopped_holder() { # share
+    local share=$1 holder taker pid= stopped code ms tcode tms outcome takeovers
+    local comm
+    big_book "$share" stopped || { fail "$share: no 6 MB workbook"; return; }
+    comm=$(basename "$REGISTER" | cut -c1-15)
+    watch_lock
+    (slowly 1 own "$(book_on "$share" 1)" mole held 71 held >"$W/run/held.res") &
+    holder=$!
+    for _ in $(seq 600); do
+        pid=$(sed -n 's/^pid=//p' "$SHARE/$BOOK.lock" 2>/dev/null)
+        [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$comm" ] && break
+        pid=
+        sleep 0.1
+    done
+    if [ -z "$pid" ]; then
+        fail "$share: the slowed registration never held the lock"
+        wait "$holder"
+        unwatch_lock >/dev/null
+        return
+    fi
+    kill -STOP "$pid"
+    stopped=$(now_ms)
+    (register 2 own "$(book_on "$share" 2)" mole taker 72 taker >"$W/run/taker.res") &
+    taker=$!
+    while [ $(($(now_ms) - stopped)) -lt 15000 ]; do sleep 0.1; done
+    kill -CONT "$pid"
+    wait "$holder" "$taker"
+    takeovers=$(unwatch_lock)
+    read -r code ms <"$W/run/held.res"
+    read -r tcode tms <"$W/run/taker.res"
+    local has_held=no has_taker=no
+    in_book held && has_held=yes
+    in_book taker && has_taker=yes
+    outcome="stopped holder exit $code after $ms ms (entry in workbook: $has_held), taker exit $tcode after $tms ms (entry: $has_taker), lock taken over $takeovers time(s)"
+    [ "$tcode" = 0 ] || fail "$share: the registration beside a stopped holder failed: $(tr '\n' ' ' <"$W/run/taker.err")"
+    [ "$tcode" != 0 ] || [ $has_taker = yes ] || fail "$share: the taker's entry is missing: $outcome"
+    [ "$code" != 0 ] || [ $has_held = yes ] || fail "$share: the resumed holder exited 0 without its entry: $outcome"
+    [ "$code" = 0 ] || [ "$code" = 1 ] || fail "$share: the resumed holder exited $code: $(tr '\n' ' ' <"$W/run/held.err")"
+    printf '%-14s stopped-holder %s%s\n' "$share" "$outcome" \
+        "$([ "$code" = 1 ] && echo ": $(head -1 "$W/run/held.err")")"
+}
+
+# pupil01's server (the sshd or smbd processes serving their mount) stops for 7 s while the
+# game opens a workbook and registers an entry: the work waits on the share, the window must
+# not. stalled_share prints the longest gap between the ticks of a 10 ms timer on the
+# interface thread.
+stalled_server() { # share
+    local share=$1 servers pid bench said stopped
+    [ -x "$STALLED" ] || { printf '%-14s stalled-server not run: no %s (WAKUMOKO_BENCH=OFF)\n' "$share" "$STALLED"; return; }
+    BOOK="ランキング-$share-stalled.xlsx"
+    case $share in
+    smb) servers=$(pgrep -u pupil01 -x smbd) ;;
+    *) servers=$(pgrep -u pupil01 -x sshd) ;;
+    esac
+    [ -n "$servers" ] || { fail "$share: no server process of pupil01's mount"; return; }
+    for pid in $servers; do kill -STOP "$pid"; done
+    stopped=$(now_ms)
+    local u=pupil01
+    as_computer 1 own setpriv --reuid="$u" --regid="$u" --init-groups env HOME="/home/$u" \
+        timeout 120 "$STALLED" "$(book_on "$share" 1)" stalled 40 >"$W/run/stalled.out" 2>"$W/run/stalled.err" &
+    bench=$!
+    while [ $(($(now_ms) - stopped)) -lt 7000 ]; do sleep 0.1; done
+    for pid in $servers; do kill -CONT "$pid"; done
+    wait "$bench" || fail "$share: with the server stopped the registration failed: $(cat "$W/run/stalled.out" "$W/run/stalled.err" | tr '\n' ' ')"
+    said=$(cat "$W/run/stalled.out")
+    local gap
+    gap=$(grep -o 'longest gap between 10 ms ticks [0-9]*' <<<"$said" | grep -o '[0-9]*$')
+    [ -n "$gap" ] && [ "$gap" -lt 1000 ] || fail "$share: the window waited on the stopped server: $said"
+    printf '%-14s stalled-server server stopped 7000 ms: %s\n' "$share" "$said"
+}
+
 SSHD_UP=0 SMBD_UP=0
 for share in "${SHARES[@]}"; do
     for m in "${MOUNTS[@]}"; do fusermount3 -uz "$m" 2>/dev/null; done
@@ -416,6 +595,11 @@ for share in "${SHARES[@]}"; do
     for ids in own one-image; do
         run_case "$share" "$ids"
     done
+    if [[ " $SLOW_SHARES " == *" $share "* ]]; then
+        slow_saves "$share"
+        stopped_holder "$share"
+    fi
+    stalled_server "$share"
     unmounted "$share"
 done
 exit $FAILED
