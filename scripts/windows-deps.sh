@@ -209,6 +209,10 @@ _windows_key() {
     qt="$(_windows_source_version qt6-base)"
     zip="$(_windows_source_version libzip)"
     pugi="$(_windows_source_version pugixml)"
+    if [ -z "$qt" ] || [ -z "$zip" ] || [ -z "$pugi" ]; then
+        echo "apt names no version for qt6-base, libzip or pugixml sources (apt-get update?)" >&2
+        return 1
+    fi
     gcc="$(_windows_dpkg_version g++-mingw-w64-x86-64-posix)"
     gcc="${gcc%%-*}"
     WINDOWS_MANIFEST="$(
