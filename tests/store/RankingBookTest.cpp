@@ -2,15 +2,12 @@
 // The file layer: creating, reading without side effects, locking, and failing safely.
 
 #include "book/RankingBook.h"
-#include "book/KeptEntries.h"
 #include "ranking/RankingTable.h"
 #include "store/XlsxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,14 +31,11 @@ TEST(RankingBook, AMissingFolderIsNeverMadeButTheUsersOwnDataFolder) {
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("school")));
 
-    // The default workbook's folder, the user's own, is made on first use.
-    QStandardPaths::setTestModeEnabled(true);
-    const auto testModeOff = qScopeGuard([] { QStandardPaths::setTestModeEnabled(false); });
-    const QString data = KeptEntries::defaultFolder();
-    ASSERT_TRUE(QDir(data).removeRecursively());
-    EXPECT_TRUE(RankingBook(data + "/ranking.xlsx").open(0).ok());
-    EXPECT_TRUE(QFileInfo::exists(data + "/ranking.xlsx"));
-    EXPECT_TRUE(QDir(data).removeRecursively());
+    // The game's own data folder is made on first use.
+    RankingBook own(dir.filePath("data/ranking.xlsx"));
+    own.setMemoryFolder(dir.filePath("data"));
+    EXPECT_TRUE(own.open(0).ok());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("data/ranking.xlsx")));
 }
 
 TEST(RankingBook, MissingWorkbookIsCreatedAndReadsEmpty) {

@@ -252,10 +252,10 @@ bool loadWorkbook(const QString& path, const QString& real, LockTime& time, Lock
     return false;
 }
 
-// The folder the game keeps its own files in, which alone it creates when missing: any other
-// folder named for the workbook is a share or a teacher's choice that must already be there.
-bool isUsersDataFolder(const QString& folder) {
-    const QString data = KeptEntries::defaultFolder();
+// Whether `folder` is the one the game keeps its own files in (`data`), which alone it creates
+// when missing: any other folder named for the workbook is a share or a teacher's choice that
+// must already be there.
+bool isOwnDataFolder(const QString& folder, const QString& data) {
     return !data.isEmpty() && QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) ==
                                   QDir::cleanPath(QFileInfo(data).absoluteFilePath());
 }
@@ -264,12 +264,12 @@ Outcome unreachable(const QString& path, const QString& detail) {
     return writeFailed(path, Reason::ShareUnreachable, detail);
 }
 
-// Resolves the path within its folder, which must be there, unless it is the user's own data
-// folder (made if missing).
-bool prepareFolder(const QString& path, Resolved* target, Outcome* failed) {
+// Resolves the path within its folder, which must be there, unless it is the game's own data
+// folder `data` (made if missing).
+bool prepareFolder(const QString& path, const QString& data, Resolved* target, Outcome* failed) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(path).isSymLink() && !os::isFolder(folder)) {
-        if (!isUsersDataFolder(folder)) {
+        if (!isOwnDataFolder(folder, data)) {
             *failed = unreachable(path, QStringLiteral("the folder is missing: ") + folder);
             return false;
         }
@@ -450,7 +450,7 @@ Outcome RankingBook::open(int lockWaitMs) {
     if (os::kindAt(path_) == os::Kind::Nothing) {
         // Another copy of the game may be creating it at the same moment; decide under the lock.
         Resolved target;
-        if (!prepareFolder(path_, &target, &failed))
+        if (!prepareFolder(path_, memoryFolder_, &target, &failed))
             return failed;
         const ShareRecord record = shareRecord(target.file);
         Lock lock(lockPathOf(target.file), *time_);
@@ -493,7 +493,7 @@ Outcome RankingBook::read(const std::function<void(const Sheet&)>& visit) {
     if (missing) {
         // An empty ranking is what a new workbook would show; a share that is not there says
         // so instead.
-        if (!os::isFolder(folder) && !isUsersDataFolder(folder))
+        if (!os::isFolder(folder) && !isOwnDataFolder(folder, memoryFolder_))
             return unreachable(path_, QStringLiteral("the folder is missing: ") + folder);
         if (!mayCreate(path_, record, &failed))
             return failed;
@@ -512,7 +512,7 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
     Outcome failed;
     if (!reachable(path_, &failed, Outcome::Kind::WriteFailed))
         return failed;
-    if (!prepareFolder(path_, &target, &failed))
+    if (!prepareFolder(path_, memoryFolder_, &target, &failed))
         return failed;
     const QString& real = target.file;
     const ShareRecord record = shareRecord(real);

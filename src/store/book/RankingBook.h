@@ -60,8 +60,9 @@ class RankingBook {
     Outcome modify(const std::function<void(Sheet&)>& edit, int lockWaitMs = kDefaultLockWaitMs,
                    const std::function<void()>& beforeCommit = {});
 
-    // Where the book remembers which kind of file system the workbook was last seen on (see
-    // ShareRecord): the user's data folder unless set; empty remembers nothing.
+    // The game's own data folder, the one folder the book creates when missing, where it also
+    // remembers which kind of file system the workbook was last seen on (see ShareRecord):
+    // the user's data folder unless set; empty remembers nothing and creates no folder.
     void setMemoryFolder(QString folder) { memoryFolder_ = std::move(folder); }
 
   private:
