@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Snapshots.h"
 
+#include "forms/MouseClick.h"
 #include "forms/TestServices.h"
 #include "shell/Game.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -70,14 +70,7 @@ class PictureGame {
         forms::Control& target = c(screen, control, index);
         if (!target.visible() || !target.enabled())
             return;
-        QWidget* w = target.widget();
-        const QPointF at = w->rect().center();
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(w, &event);
-        }
+        forms::sendMouseClick(target.widget());
         // The windows that the click closed go, as back in an event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -21,7 +21,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace store {
@@ -105,12 +104,8 @@ Outcome readContents(const QString& path, Contents* contents) {
     if (!os::readFile(
             path, kMaxFileBytes, &missing,
             [&](const char* data, qsizetype size) { bytes.append(data, size); }, &error)) {
-        const Reason reason = error.error == ENXIO                   ? Reason::NotAFile
-                              : error.error == EFBIG                 ? Reason::FileTooLarge
-                              : error.error == EACCES                ? Reason::NoReadPermission
-                              : std::strcmp(error.call, "open") == 0 ? Reason::CannotOpen
-                                                                     : Reason::CannotRead;
-        return failure(Outcome::Kind::ReadFailed, reason, path, error.text());
+        return failure(Outcome::Kind::ReadFailed, readFailureReason(error.call, error.error), path,
+                       error.text());
     }
     if (missing)
         return {};

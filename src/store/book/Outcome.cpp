@@ -2,6 +2,7 @@
 #include "book/Outcome.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace store {
 
@@ -17,6 +18,16 @@ Reason mediumErrorReason(int error) {
     default:
         return Reason::None;
     }
+}
+
+Reason readFailureReason(const char* call, int error) {
+    const bool opening = std::strcmp(call, "open") == 0;
+    return error == EFBIG                     ? Reason::FileTooLarge
+           : error == ENXIO                   ? Reason::NotAFile
+           : opening && error == EACCES       ? Reason::NoReadPermission
+           : opening && error == ENAMETOOLONG ? Reason::NameTooLong
+           : opening                          ? Reason::CannotOpen
+                                              : Reason::CannotRead;
 }
 
 } // namespace store

@@ -74,4 +74,8 @@ struct Outcome {
 // errors.
 Reason mediumErrorReason(int error);
 
+// What a failed read means, from the system call that failed ("open", "read", ...) and its
+// errno: something other than a regular file is ENXIO, a file over the reader's limit EFBIG.
+Reason readFailureReason(const char* call, int error);
+
 } // namespace store

@@ -157,14 +157,7 @@ bool readFile(const QString& path, const QString& real, bool* missing, const os:
         &error);
     if (read)
         return true;
-    const bool opening = std::strcmp(error.call, "open") == 0;
-    const Reason reason = error.error == EFBIG                     ? Reason::FileTooLarge
-                          : error.error == ENXIO                   ? Reason::NotAFile
-                          : opening && error.error == EACCES       ? Reason::NoReadPermission
-                          : opening && error.error == ENAMETOOLONG ? Reason::NameTooLong
-                          : opening                                ? Reason::CannotOpen
-                                                                   : Reason::CannotRead;
-    *failed = readFailed(path, reason, error.text());
+    *failed = readFailed(path, readFailureReason(error.call, error.error), error.text());
     return false;
 }
 
@@ -598,7 +591,8 @@ Outcome RankingBook::modify(const std::function<void(Sheet&)>& edit, int lockWai
             }
             return saveFailed(path_, real, file);
         }
-        record.seen();
+        if (missing)
+            record.seen(); // a new workbook; one read was noted above
         // The entry is saved whatever happens to the lock now: one that cannot be removed
         // stops changing and the others take it over after Lock::kStaleMs.
         [[maybe_unused]] const bool released = lock.release();

@@ -372,7 +372,10 @@ bool Lock::beat() {
 bool Lock::readyToCommit() {
     // A holder that stalled since its last heartbeat (a frozen computer, a call stuck on the
     // network) may have been taken over without its next beat telling it yet.
-    lost_ = !beat() || !stillMine() || time_.nowMs() - lastBeatMs_ > kStaleMs / 2;
+    // A due heartbeat reads the lock back as it writes it; otherwise it is read here.
+    const bool due = time_.nowMs() - lastBeatMs_ >= kRefreshMs;
+    const bool mine = due ? beat() : held_ && !lost_ && stillMine();
+    lost_ = !mine || time_.nowMs() - lastBeatMs_ > kStaleMs / 2;
     return !lost_;
 }
 

@@ -1,48 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ScriptedGame.h"
 
+#include "forms/MouseClick.h"
+
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QRadioButton>
 #include <QTimerEvent>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace shell {
 
 namespace presses {
 
-QPoint target(const QWidget* w) {
-    if (qobject_cast<const QRadioButton*>(w))
-        return {std::min(8, w->width() / 2), w->height() / 2};
-    return w->rect().center();
-}
-
-void mouse(QWidget* w, QEvent::Type type) {
-    const QPointF at = target(w);
-    const bool down = type == QEvent::MouseButtonPress;
-    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &event);
-}
-
 void mouseDown(QWidget* w) {
-    mouse(w, QEvent::MouseButtonPress);
+    forms::sendMouse(w, QEvent::MouseButtonPress);
 }
 
 void mouseUp(QWidget* w) {
-    mouse(w, QEvent::MouseButtonRelease);
+    forms::sendMouse(w, QEvent::MouseButtonRelease);
 }
 
 void mouseClick(QWidget* w) {
-    mouseDown(w);
-    mouseUp(w);
+    forms::sendMouseClick(w);
 }
 
 void key(QWidget* w, QEvent::Type type, int key) {

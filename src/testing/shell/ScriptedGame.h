@@ -7,8 +7,8 @@
 // the program does not link.
 
 #include "forms/TestServices.h"
-#include "shell/Game.h"
 #include "os/Lock.h"
+#include "shell/Game.h"
 
 #include <QEvent>
 #include <QTemporaryDir>
@@ -24,10 +24,7 @@ namespace shell {
 // the control; ScriptedGame::click does.
 namespace presses {
 
-// Where a press lands: the middle, or for an option button its round mark,
-// which is where Qt takes clicks.
-QPoint target(const QWidget* w);
-void mouse(QWidget* w, QEvent::Type type);
+// The mouse's left button where it lands (forms::clickPoint).
 void mouseDown(QWidget* w);
 void mouseUp(QWidget* w);
 void mouseClick(QWidget* w);
